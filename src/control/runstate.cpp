@@ -1,0 +1,5 @@
+#include "control/runstate.h"
+
+RunState Run;
+
+void ResetRunState() { Run = RunState(); }

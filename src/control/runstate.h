@@ -1,0 +1,49 @@
+// The run state: everything the run knows beside the settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "util/dates.h"
+
+struct CurrentDateTimeRecord : DateTime {
+  uint16_t DayOfWeek = 0;  // 0 = Sunday
+  uint16_t Hundredths = 0;
+};
+
+struct RunState {
+  std::string ProgramPath;
+  std::string HomeDir;  // ends in "/"
+  std::string PgpPath;  // ends in "/"
+  std::string TzText;
+  int8_t TzOffsetHours = 0;
+  bool TzHasDaylight = false;
+  std::string TzName;
+  std::string WorkDir;  // the private work directory, ends in "/"
+  CurrentDateTimeRecord CurrentDateTime;
+  int64_t StartHeapFree = 0;
+  std::string ConfigFileName;
+  std::string MessageFile;       // working name
+  std::string GivenMessageFile;  // name from the command line, absolute
+  std::string MessageDir;        // ends in "/"
+  std::string MessageName;
+  std::string MessageExt;  // with its dot, or empty
+  std::string PubRingPath;
+  std::string SecRingPath;
+  std::string SecretUserId;
+  std::string RecipientUserId;
+  std::array<std::string, 20> RecipientList;
+  int RecipientCount = 0;
+  std::string RecipientArgs;
+  std::string QuotePrefix;
+  bool TaglineOnMessage = false;
+  bool SignatureOnMessage = false;
+  bool SpellingChecked = false;
+  bool MessageDecrypted = false;
+  bool ForceMonochrome = false;  // the run-time copy of the setting
+};
+
+extern RunState Run;
+
+void ResetRunState();

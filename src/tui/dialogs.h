@@ -1,0 +1,41 @@
+// Input lines and dialogs with their five colour presets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct DialogColorSet {
+  uint8_t FrameAttr;
+  uint8_t TextAttr;
+  uint8_t HighAttr;
+  uint8_t FieldAttr;
+  uint8_t ShadowAttr;
+  uint8_t FrameStyle;
+  int16_t OpenDelay;
+  int16_t CloseDelay;
+};
+
+extern DialogColorSet DialogColors;
+extern const DialogColorSet DialogColorsBlack;
+extern const DialogColorSet DialogColorsBlue;
+extern const DialogColorSet DialogColorsRed;
+extern const DialogColorSet DialogColorsMagenta;
+extern const DialogColorSet DialogColorsGreen;
+
+enum : uint8_t { EditPlain = 0, EditUpper = 1, EditWords = 2, EditHidden = 3, EditNumeric = 4 };
+
+extern bool InsertMode;
+extern uint8_t EscMode;
+
+void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t maxLen,
+               uint8_t kind);
+void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
+                       std::string& value, uint8_t maxLen, uint8_t kind);
+bool AskYesNo(uint8_t x, uint8_t y, const std::string& question, bool defaultAnswer);
+// Outside the full screen (the console phase, child mode) a message box is
+// a console line in its colours followed by the wait for a key.
+void MessageBox(uint8_t x, uint8_t y, const std::string& message);
+void EditLine(std::string& s, uint8_t maxLen, uint8_t kind);
+
+// DialogColors := DialogColorsBlack, insert mode on, Esc clears.
+void ResetDialogs();
