@@ -70,7 +70,10 @@ void DrawFrame(int x, int y, int width, int height, uint8_t style, uint8_t fillC
 void Window::WindowOpen(uint8_t x, uint8_t y, uint8_t width, uint8_t height, uint8_t style,
                         uint8_t fillChar, uint8_t frameAttr, uint8_t textAttr, int16_t delay,
                         uint8_t shadowAttr) {
-  // A centred window wider or higher than the screen starts at its edge.
+  // A frame needs two rows and two columns; a centred window wider or
+  // higher than the screen starts at its edge.
+  if (width < 2) width = 2;
+  if (height < 2) height = 2;
   if (x == 0) x = uint8_t(ScreenCols / 2 > width / 2 ? ScreenCols / 2 - width / 2 : 1);
   if (y == 0) y = uint8_t(ScreenRows / 2 > height / 2 ? ScreenRows / 2 - height / 2 : 1);
   Machine& m = M();
@@ -111,8 +114,6 @@ void Window::WindowClose(int16_t delay) {
   Machine& m = M();
   if (delay >= 0) {
     int cx = X, cy = Y, cw = Width, ch = Height;
-    // A frame of fewer than two cells (never made by the program) ends the
-    // animation at once rather than never.
     do {
       if (X + Width / 2 > cx) ++cx;
       if (Y + Height / 2 > cy) ++cy;
@@ -124,6 +125,10 @@ void Window::WindowClose(int16_t delay) {
         cw -= 2;
       else if (cw == 3)
         cw = 2;
+      // A side of two cells does not shrink: its frame must not leave the
+      // window while it walks to the centre.
+      if (cx > X + Width - cw) cx = X + Width - cw;
+      if (cy > Y + Height - ch) cy = Y + Height - ch;
       PutArea(X, Y, CoverWidth(), CoverHeight(), Saved);
       DrawFrame(cx, cy, cw, ch, Style, FillChar, FrameAttr, TextAttr, ShadowAttr);
       m.Delay(delay);
