@@ -134,12 +134,11 @@ void WaitKeyOrClick() {
 
 void PauseOrKey(uint16_t ms) {
   Machine& m = M();
-  int n = ms / 10;
-  // Below 10 ms the pause is one step, not a wait for input.
+  // Steps of 10 ms; the clock decides the end, as every key test waits too.
+  const uint64_t start = m.Ticks();
   do {
     m.Delay(10);
-    --n;
-  } while (n > 0 && !KeyOrMousePending());
+  } while (m.Ticks() - start < ms && !KeyOrMousePending());
   if (MousePresent) WaitMouseRelease();
 }
 
