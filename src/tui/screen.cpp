@@ -1,7 +1,5 @@
 #include "tui/screen.h"
 
-#include <cstdlib>
-
 #include "control/runstate.h"
 
 uint8_t ScreenCols = 80;
@@ -12,12 +10,6 @@ bool IsVga = true;
 uint16_t StartCursorShape = CursorUnderline;
 
 namespace {
-
-bool ExitActionRegistered = false;
-
-void ScreenExitAction() {
-  if (MachineInstalled()) RestoreCursor();
-}
 
 int CellIndex(int x, int y) { return (y - 1) * ScreenCols + (x - 1); }
 
@@ -40,12 +32,9 @@ void ScreenInit() {
   ScreenRows = uint8_t(m.ScreenRows());
   m.SetWindowWords(m.WindowMinWord(), uint16_t(((ScreenRows - 1) << 8) | (ScreenCols - 1)));
   ScreenBytes = uint32_t(ScreenCols) * ScreenRows * 2;
+  // The cursor the user had comes back with the terminal, which the machine
+  // restores on every way out.
   GetCursorShape(StartCursorShape);
-  // Runs before the exit actions registered earlier.
-  if (!ExitActionRegistered) {
-    ExitActionRegistered = true;
-    std::atexit(ScreenExitAction);
-  }
 }
 
 // ---- Drawing ----------------------------------------------------------------

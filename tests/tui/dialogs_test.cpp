@@ -1,3 +1,5 @@
+#include <random>
+
 #include "tui_fixture.h"
 #include "util/text.h"
 
@@ -178,6 +180,30 @@ TEST_F(DialogTest, EscClearsOrLeavesTheValueAsItWas) {
   // A value longer than the field comes back whole.
   e = Edit("a long old value", {{27}}, 5);
   EXPECT_EQ(e.Value, "a long old value");
+}
+
+TEST_F(DialogTest, RandomKeysInEveryKindStayInTheFieldAndLeaveTheScreenAsItWas) {
+  std::mt19937 rng(99);
+  auto before = Screen();
+  for (int run = 0; run < 60; ++run) {
+    const uint8_t kind = uint8_t(run % 5), maxLen = uint8_t(1 + rng() % 30);
+    InsertMode = rng() % 2;
+    std::vector<Key> keys;
+    for (int i = 0; i < 200; ++i) {
+      uint8_t k = uint8_t(1 + rng() % 255);
+      if (rng() % 4 == 0)
+        keys.push_back(X(uint8_t(rng() % 256)));
+      else if (k != 13 && k != 27)
+        keys.push_back({k});
+    }
+    Edited e = Edit(std::string(rng() % 40, 'o'), keys, maxLen, kind);
+    ASSERT_LE(e.Value.size(), maxLen);
+    if (kind == EditHidden)
+      EXPECT_EQ(e.Field, PadRight(std::string(e.Value.size(), '.'), maxLen));
+    else
+      EXPECT_EQ(e.Field, PadRight(e.Value, maxLen)) << "run " << run;
+    ASSERT_EQ(Screen(), before) << "run " << run;
+  }
 }
 
 TEST_F(DialogTest, UnknownKindShowsThePromptAndEditsNothing) {
