@@ -31,11 +31,10 @@ uint8_t RunChart(Chart chart, uint8_t x, uint8_t y, uint8_t initial) {
   HideCursor();
   const DialogColorSet& c = DialogColors;
   Window w;
-  w.WindowOpen(x, y, 36, 14, c.FrameStyle, ' ', c.FrameAttr, c.HighAttr, c.OpenDelay,
-               c.ShadowAttr);
+  w.WindowOpen(x, y, 36, 14, c.FrameStyle, ' ', c.FrameAttr, c.HighAttr, c.OpenDelay, c.ShadowAttr);
   w.WindowSetColor(c.HighAttr);
-  w.WindowWrite(2, 1, chart == Chart::Characters ? "Choose character from chart"
-                                                 : "Choose color from chart");
+  w.WindowWrite(
+      2, 1, chart == Chart::Characters ? "Choose character from chart" : "Choose color from chart");
   w.WindowFooter(" Space to Select ", c.TextAttr);
   if (chart == Chart::Colors) {
     for (int row = 1; row <= GridRows; ++row)

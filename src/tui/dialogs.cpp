@@ -76,8 +76,8 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
       k = UpCaseChar(k);
     else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
       k = UpCaseChar(k);
-    else if (kind == EditNumeric && !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 ||
-                                      (k >= 0x2B && k <= 0x3A)))
+    else if (kind == EditNumeric &&
+             !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A)))
       continue;
 
     if (k == 0) {
@@ -170,8 +170,8 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
 
 namespace {
 
-void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn,
-              std::string& value, uint8_t maxLenIn, uint8_t kind) {
+void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn, std::string& value,
+              uint8_t maxLenIn, uint8_t kind) {
   Machine& m = M();
   uint8_t savedAttr = m.TextAttr;
   uint16_t savedShape;

@@ -15,7 +15,7 @@ using Procedure = void (*)();
 // Filled in by ScreenInit, read-only afterwards.
 extern uint8_t ScreenCols;
 extern uint8_t ScreenRows;
-extern uint32_t ScreenBytes;  // ScreenCols x ScreenRows x 2
+extern uint32_t ScreenBytes;   // ScreenCols x ScreenRows x 2
 extern uint16_t VideoSegment;  // 0xB000 on a monochrome screen, else 0xB800
 extern bool IsVga;
 extern uint16_t StartCursorShape;

@@ -232,7 +232,8 @@ TEST_F(DialogTest, InputLineWithHintLaysOutPromptAndHint) {
   EXPECT_EQ(CellChar(cell(left + width - 1, 8)), 0xB8);
   EXPECT_EQ(CellChar(cell(left, 11)), 0xD4);
   std::string hintRow, promptRow;
-  for (int x = left + 2; x < left + 2 + int(hint.size()); ++x) hintRow += char(CellChar(cell(x, 10)));
+  for (int x = left + 2; x < left + 2 + int(hint.size()); ++x)
+    hintRow += char(CellChar(cell(x, 10)));
   for (int x = left + 2; x < left + 11; ++x) promptRow += char(CellChar(cell(x, 9)));
   EXPECT_EQ(hintRow, hint);
   EXPECT_EQ(promptRow, "User id: ");
@@ -284,8 +285,8 @@ TEST_F(DialogTest, AskYesNoAnswers) {
     bool Default, Result;
   };
   const Case cases[] = {
-      {"x\x1b", true, true}, {"\x1b", false, false}, {"y", false, true}, {"N", true, false},
-      {"abc\r", true, false}, {"\r", false, false},
+      {"x\x1b", true, true}, {"\x1b", false, false}, {"y", false, true},
+      {"N", true, false},    {"abc\r", true, false}, {"\r", false, false},
   };
   for (const Case& c : cases) {
     Mach.QueueKeys(c.Keys);

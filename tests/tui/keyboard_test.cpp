@@ -48,7 +48,7 @@ TEST_F(KeyboardTest, PushedBackCharactersComeFirstWithoutWaitingOrHooks) {
 TEST_F(KeyboardTest, ExtendedKeysAndHotkeyDispatch) {
   HotkeyRegister(0x17, HotkeyExtended, [] { Ran += "1"; });
   HotkeyRegister(0x17, HotkeyExtended, [] { Ran += "2"; });
-  HotkeyRegister('H', HotkeyChar, [] { Ran += "H"; });     // same value as Up's scan code
+  HotkeyRegister('H', HotkeyChar, [] { Ran += "H"; });      // same value as Up's scan code
   HotkeyRegister('A', HotkeyExtended, [] { Ran += "A"; });  // same value as the letter
   Mach.QueueExtKey(0x3B);
   Mach.QueueAltKey('I');

@@ -81,7 +81,8 @@ TEST_F(MenuTest, ShortListShowsEverythingLongListScrollsWithArrows) {
   Mach.QueueKeys("\x1b");
   tall.MenuRun();
   EXPECT_EQ(tall.Visible, 18);
-  for (int i = 1; i <= 18; ++i) EXPECT_EQ(TrimRight(Mach.RowText(3 + i, 11, 28)), " Item " + NumberText(i));
+  for (int i = 1; i <= 18; ++i)
+    EXPECT_EQ(TrimRight(Mach.RowText(3 + i, 11, 28)), " Item " + NumberText(i));
   for (int y = 4; y <= 21; ++y) EXPECT_EQ(Mach.CharAt(39, y), 0xB3) << y;
   tall.MenuClose();
 
@@ -124,8 +125,8 @@ TEST_F(MenuTest, TheBarDoesNotWrapAround) {
 TEST_F(MenuTest, SeparatorsAreNeverUnderTheBar) {
   Menu m;
   m.MenuCreate(10, 3, 30, 6, "");
-  const uint8_t kinds[] = {ItemNormal, ItemNormal, ItemSeparator, ItemDisabled, ItemNormal,
-                           ItemSeparator, ItemSeparator, ItemGreyed, ItemNormal, ItemExit};
+  const uint8_t kinds[] = {ItemNormal,    ItemNormal,    ItemSeparator, ItemDisabled, ItemNormal,
+                           ItemSeparator, ItemSeparator, ItemGreyed,    ItemNormal,   ItemExit};
   for (uint8_t k : kinds) m.MenuAddItem('A', "Entry", k);
   Watch(m);
   struct Step {
@@ -134,9 +135,9 @@ TEST_F(MenuTest, SeparatorsAreNeverUnderTheBar) {
   };
   // Four rows are visible.
   const Step steps[] = {
-      {ScanDown, 2}, {ScanDown, 5},  {ScanUp, 2},    {ScanDown, 5},   {ScanDown, 8},
-      {ScanPgUp, 5}, {ScanHome, 1},  {ScanPgDn, 5},  {ScanPgDn, 9},   {ScanEnd, 10},
-      {ScanUp, 9},   {ScanUp, 8},    {ScanUp, 5},    {ScanPgUp, 1},
+      {ScanDown, 2}, {ScanDown, 5}, {ScanUp, 2},   {ScanDown, 5}, {ScanDown, 8},
+      {ScanPgUp, 5}, {ScanHome, 1}, {ScanPgDn, 5}, {ScanPgDn, 9}, {ScanEnd, 10},
+      {ScanUp, 9},   {ScanUp, 8},   {ScanUp, 5},   {ScanPgUp, 1},
   };
   std::vector<int> seen;
   for (const Step& s : steps) {
@@ -159,8 +160,8 @@ TEST_F(MenuTest, LettersSearchTheTextsAndAUniqueHotkeyChooses) {
   Menu m;
   m.MenuCreate(10, 3, 30, 0, " Configuration ");
   m.MenuAddItem('E', "Editor command", ItemNormal);
-  for (const char* t : {"Swap on editor", "Swap on PGP", "Swap on dos shell", "Swap on spell checker",
-                        "Show clock"})
+  for (const char* t : {"Swap on editor", "Swap on PGP", "Swap on dos shell",
+                        "Swap on spell checker", "Show clock"})
     m.MenuAddItem('S', t, ItemNormal);
   m.MenuAddItem('Q', "Quit", ItemExit);
   std::vector<int> seen;
@@ -375,12 +376,12 @@ TEST_F(MenuTest, RandomKeysAndMouseNeitherBreakTheMenuNorTouchTheScreenAround) {
   auto before = Screen();
   Menu m;
   m.MenuCreate(20, 4, 30, 10, " Random ");
-  const uint8_t kinds[] = {ItemSeparator, ItemNormal, ItemGreyed, ItemDisabled, ItemNormal,
+  const uint8_t kinds[] = {ItemSeparator, ItemNormal, ItemGreyed, ItemDisabled,  ItemNormal,
                            ItemSeparator, ItemNormal, ItemNormal, ItemSeparator, ItemDisabled,
-                           ItemNormal, ItemGreyed, ItemNormal, ItemNormal, ItemNormal,
-                           ItemSeparator, ItemNormal, ItemNormal, ItemDisabled, ItemExit};
-  const char* texts[] = {"alpha", "Beta", "gamma", "Delta", "epsilon", "Zeta", "eta", "Theta",
-                         "iota", "Kappa"};
+                           ItemNormal,    ItemGreyed, ItemNormal, ItemNormal,    ItemNormal,
+                           ItemSeparator, ItemNormal, ItemNormal, ItemDisabled,  ItemExit};
+  const char* texts[] = {"alpha", "Beta", "gamma", "Delta", "epsilon",
+                         "Zeta",  "eta",  "Theta", "iota",  "Kappa"};
   for (size_t i = 0; i < std::size(kinds); ++i)
     m.MenuAddItem(uint8_t(UpCaseChar(uint8_t(texts[i % 10][0]))),
                   std::string(texts[i % 10]) + " " + NumberText(int(i)), kinds[i]);

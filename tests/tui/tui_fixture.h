@@ -20,7 +20,8 @@ class TuiTest : public ScriptedTest {
   // Every cell a different character and attribute.
   void Pattern() {
     const int cells = Mach.ScreenCols() * Mach.ScreenRows();
-    for (int i = 0; i < cells; ++i) Mach.SetCell(i, MakeCell(uint8_t('!' + i % 90), uint8_t(i % 251)));
+    for (int i = 0; i < cells; ++i)
+      Mach.SetCell(i, MakeCell(uint8_t('!' + i % 90), uint8_t(i % 251)));
   }
 
   std::vector<Cell> Screen() const { return Mach.Video(); }
