@@ -1,6 +1,12 @@
 #include "tui/dialogs.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
+#include "tui/keyboard.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+#include "util/text.h"
 
 const DialogColorSet DialogColorsBlack = {0x09, 0x0B, 0x0F, 0x71, 0x08, 4, 3, 1};
 const DialogColorSet DialogColorsBlue = {0x19, 0x1B, 0x1F, 0x70, 0x08, 4, 3, 1};
@@ -18,14 +24,290 @@ void ResetDialogs() {
   EscMode = 2;
 }
 
-// Placeholder until the screen dialogs exist: the console form only.
-void MessageBox(uint8_t, uint8_t, const std::string& message) {
+namespace {
+
+void OpenDialog(Window& w, uint8_t x, uint8_t y, int width, int height) {
+  const DialogColorSet& c = DialogColors;
+  w.WindowOpen(x, y, uint8_t(width), uint8_t(height), c.FrameStyle, ' ', c.FrameAttr, c.TextAttr,
+               c.OpenDelay, c.ShadowAttr);
+}
+
+// The widest dialog (frame and shadow included) that fits the screen from
+// column x (0: centred).
+int WidestBox(uint8_t x) {
+  int widest = x == 0 ? ScreenCols - 2 : ScreenCols - x;
+  return std::clamp(widest, 2, 255);
+}
+
+std::string Cut(const std::string& s, int length) {
+  return int(s.size()) > length ? s.substr(0, size_t(std::max(length, 0))) : s;
+}
+
+}  // namespace
+
+// ---- The line editor ----------------------------------------------------------
+
+void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
   Machine& m = M();
-  uint8_t saved = m.TextAttr;
-  m.TextAttr = DialogColors.TextAttr;
-  m.ConsoleWrite(message);
-  m.TextAttr = saved;
+  const size_t limit = maxLen == 0 ? 255 : maxLen;
+  uint16_t shape;
+  GetCursorShape(shape);
+  SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
+
+  // The old value is typed in again through the same rules as the keys; a
+  // NUL in it would turn the next character into an editing key.
+  const std::string old = s;
+  std::string retype;
+  for (char c : old)
+    if (c != 0) retype += c;
+  KeyPushBackAppend(retype);
+  s.clear();
+  size_t p = 0;  // the cursor is before s[p]
+
+  const int fieldX = m.WhereX(), fieldY = m.WhereY();
+  auto cursorTo = [&](size_t pos) { m.GotoXY(fieldX + int(pos), fieldY); };
+  auto shown = [&](const std::string& t) {
+    return kind == EditHidden ? std::string(t.size(), '.') : t;
+  };
+
+  for (;;) {
+    uint8_t k = GetKey();
+    if (kind == EditUpper)
+      k = UpCaseChar(k);
+    else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
+      k = UpCaseChar(k);
+    else if (kind == EditNumeric &&
+             !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A)))
+      continue;
+
+    if (k == 0) {
+      switch (GetKey()) {
+        case ScanHome:
+          p = 0;
+          break;
+        case ScanEnd:
+          p = s.size();
+          break;
+        case ScanLeft:
+          if (p > 0) --p;
+          break;
+        case ScanRight:
+          if (p < s.size()) ++p;
+          break;
+        case ScanIns:
+          InsertMode = !InsertMode;
+          SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
+          break;
+        case ScanDel:
+          if (p < s.size()) {
+            s.erase(p, 1);
+            m.ConsoleWrite(shown(s.substr(p)) + " ");
+          }
+          break;
+        default:
+          break;
+      }
+      cursorTo(p);
+      continue;
+    }
+    if (k == 8) {
+      if (p == 0) continue;
+      if (p == s.size()) {
+        s.pop_back();
+        m.ConsoleWrite("\b \b");
+      } else {
+        s.erase(p - 1, 1);
+        cursorTo(p - 1);
+        m.ConsoleWrite(shown(s.substr(p - 1)) + " ");
+      }
+      --p;
+      cursorTo(p);
+      continue;
+    }
+    if (k == 25) {
+      if (!s.empty()) {
+        cursorTo(0);
+        m.ConsoleWrite(std::string(s.size(), ' '));
+        s.clear();
+        p = 0;
+        cursorTo(0);
+      }
+      continue;
+    }
+    if (k == 27) {
+      if (EscMode == 3)
+        s = old;
+      else
+        s.clear();
+      break;
+    }
+    if (k == 13) break;
+    if (k < 32) continue;
+
+    if (s.size() >= limit && (InsertMode || p >= limit)) {
+      ErrorBeep();
+      continue;
+    }
+    const std::string echo(1, kind == EditHidden ? '.' : char(k));
+    if (p == s.size()) {
+      s += char(k);
+      m.ConsoleWrite(echo);
+    } else if (InsertMode) {
+      s.insert(p, 1, char(k));
+      m.ConsoleWrite(shown(s.substr(p)));
+      cursorTo(p + 1);
+    } else {
+      s[p] = char(k);
+      m.ConsoleWrite(echo);
+    }
+    ++p;
+  }
   m.ConsoleWriteLn();
-  uint8_t k = m.ReadKey();
-  if (k == 0) m.ReadKey();
+  SetCursorShape(shape);
+}
+
+// ---- Input boxes --------------------------------------------------------------
+
+namespace {
+
+void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn, std::string& value,
+              uint8_t maxLenIn, uint8_t kind) {
+  Machine& m = M();
+  uint8_t savedAttr = m.TextAttr;
+  uint16_t savedShape;
+  GetCursorShape(savedShape);
+  const int maxLen = maxLenIn == 0 ? 255 : maxLenIn;
+  std::string prompt = promptIn;
+  std::string hint = hintIn ? *hintIn : std::string();
+
+  int width = int(prompt.size()) + 4 + maxLen;
+  if (hintIn) width = std::max(width, int(hint.size()) + 4);
+  if (width + 2 > ScreenCols) width = ScreenCols - 2;
+  int field = std::min(maxLen, width - int(prompt.size()) - 4);
+  if (field < 1) {
+    // No room left beside the prompt: the prompt gives up the right half.
+    int room = width - 4;
+    field = std::min(maxLen, std::max(1, room / 2));
+    prompt.resize(size_t(std::max(room - field, 0)));
+  }
+  hint = Cut(hint, width - 4);
+
+  HideCursor();
+  Window w;
+  const DialogColorSet& c = DialogColors;
+  OpenDialog(w, uint8_t(ScreenCols / 2 - width / 2 + 1), y, width, hintIn ? 4 : 3);
+  if (hintIn) {
+    w.WindowSetColor(c.TextAttr);
+    w.WindowWrite(2, 2, hint);
+    w.WindowSetColor(c.HighAttr);
+  } else {
+    w.WindowSetColor(c.TextAttr);
+  }
+  w.WindowWrite(2, 1, prompt);
+  RestoreCursor();
+  w.WindowSetColor(c.FieldAttr);
+  SetTextColor(c.FieldAttr);
+  w.WindowPaintAtCursor(field);
+  if (kind <= EditNumeric) EditLine(value, uint8_t(field), kind);
+  HideCursor();
+  w.WindowClose(c.CloseDelay);
+  SetCursorShape(savedShape);
+  m.TextAttr = savedAttr;
+}
+
+}  // namespace
+
+void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t maxLen,
+               uint8_t kind) {
+  InputBox(y, prompt, nullptr, value, maxLen, kind);
+}
+
+void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
+                       std::string& value, uint8_t maxLen, uint8_t kind) {
+  InputBox(y, prompt, &hint, value, maxLen, kind);
+}
+
+// ---- Questions and messages ---------------------------------------------------
+
+bool AskYesNo(uint8_t x, uint8_t y, const std::string& questionIn, bool defaultAnswer) {
+  uint16_t savedShape;
+  GetCursorShape(savedShape);
+  HideCursor();
+  const std::string question = Cut(questionIn, WidestBox(x) - 7);
+  const int at = int(question.size()) + 2;
+  const DialogColorSet& c = DialogColors;
+  Window w;
+  OpenDialog(w, x, y, int(question.size()) + 7, 3);
+  w.WindowSetColor(c.TextAttr);
+  w.WindowWrite(2, 1, question);
+
+  bool answer = defaultAnswer, escaped = false, done = false;
+  int shown = -1;
+  while (!done) {
+    if (shown != int(answer)) {
+      w.WindowSetColor(c.FieldAttr);
+      w.WindowWrite(at, 1, answer ? "Yes" : "No ");
+      shown = int(answer);
+    }
+    if (KeyPending()) {
+      uint8_t k = UpCaseChar(GetKey());
+      if (k == 13 || k == 27) {
+        escaped = k == 27;
+        done = true;
+      } else if (k == 'Y') {
+        answer = true;
+        done = true;
+      } else if (k == 'N') {
+        answer = false;
+        done = true;
+      } else if (k != 0) {
+        answer = !answer;
+      }
+    }
+    if (!done && MousePresent) {
+      int mx, my, buttons;
+      MouseState(mx, my, buttons);
+      if (buttons != 0) {
+        CallHook(ActivityHook);
+        if (buttons == MouseLeft)
+          done = true;
+        else if (buttons == MouseRight || buttons == MouseMiddle)
+          answer = !answer;
+        else
+          ErrorBeep();
+        WaitMouseRelease();
+      }
+    }
+  }
+  w.WindowClose(c.CloseDelay);
+  SetCursorShape(savedShape);
+  return escaped ? defaultAnswer : answer;
+}
+
+void MessageBox(uint8_t x, uint8_t y, const std::string& messageIn) {
+  Machine& m = M();
+  if (!m.ScreenOutput()) {
+    uint8_t saved = m.TextAttr;
+    m.TextAttr = DialogColors.TextAttr;
+    m.ConsoleWrite(messageIn);
+    m.TextAttr = saved;
+    m.ConsoleWriteLn();
+    uint8_t k = m.ReadKey();
+    if (k == 0) m.ReadKey();
+    return;
+  }
+  uint16_t savedShape;
+  GetCursorShape(savedShape);
+  HideCursor();
+  // The footer needs a box at least 20 wide to stay inside the frame.
+  const std::string message = Cut(messageIn, WidestBox(x) - 4);
+  const DialogColorSet& c = DialogColors;
+  Window w;
+  OpenDialog(w, x, y, std::max(int(message.size()) + 4, 20), 5);
+  w.WindowSetColor(c.TextAttr);
+  w.WindowWrite(2, 2, message);
+  w.WindowFooter(" Press any key ", c.HighAttr);
+  WaitKeyOrClick();
+  w.WindowClose(c.CloseDelay);
+  SetCursorShape(savedShape);
 }

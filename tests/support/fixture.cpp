@@ -8,11 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tui/interface.h"
 #include "util/text.h"
 
 void ResetProgramState() {
   ResetCaseTables();
   InitCaseTables();
+  ResetInterfaceState();
 }
 
 void ScriptedTest::SetUp() {

@@ -1,0 +1,8 @@
+#include "tui/interface.h"
+
+void ResetInterfaceState() {
+  ResetScreen();
+  ResetKeyboard();
+  ResetDialogs();
+  if (MachineInstalled()) ScreenInit();
+}
