@@ -387,6 +387,18 @@ bool Machine::Erase(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+FileStamp Machine::FileIdentity(const std::string& path) {
+  FileStamp stamp;
+  stamp.Kind = KindOf(path);
+  struct stat st;
+  if (stamp.Kind == PathKind::None || lstat(path.c_str(), &st) != 0) return FileStamp();
+  stamp.Device = uint64_t(st.st_dev);
+  stamp.Inode = uint64_t(st.st_ino);
+  stamp.Size = int64_t(st.st_size);
+  stamp.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
 int Machine::FileOpen(const std::string& path, OpenMode mode, int& handle) {
   handle = -1;
   if (path.empty()) return DosFileNotFound;
