@@ -14,7 +14,7 @@ class RecordingMachine : public ScriptedMachine {
   std::vector<std::string> Events;
   int64_t LargestWritten = 0;    // largest size a file reached while written
   std::string Written;           // every byte written, in order
-  std::string FailRenameTo;      // a rename to this path fails
+  std::string FailRenameTo;      // the next rename to this path fails
   long WritesAllowed = -1;       // bytes written before writes fail; -1 none
   std::string FailOpenOf;        // opening this path fails (access denied)
 
@@ -42,7 +42,10 @@ class RecordingMachine : public ScriptedMachine {
   }
   bool Rename(const std::string& from, const std::string& to) override {
     Events.push_back("rename " + Last(from) + " " + Last(to));
-    if (!FailRenameTo.empty() && to == FailRenameTo) return false;
+    if (!FailRenameTo.empty() && to == FailRenameTo) {
+      FailRenameTo.clear();
+      return false;
+    }
     return Machine::Rename(from, to);
   }
   bool Erase(const std::string& path) override {
