@@ -235,6 +235,13 @@ bool LoadConfig(const std::string& name, std::vector<ConfigField>* tooLong) {
   int64_t recordBytes = size < ConfigRecordSize ? size : ConfigRecordSize;
   if (recordBytes > got) recordBytes = got;
   for (int64_t i = 0; i < recordBytes; ++i) Config.Bytes[i] = stored[i];
+  // Only defaults the file did not overlay are in use.
+  if (tooLong) {
+    std::vector<ConfigField> kept;
+    for (ConfigField field : *tooLong)
+      if (FieldInfo(field).Offset + 80 > recordBytes) kept.push_back(field);
+    *tooLong = kept;
+  }
 
   if (size < fileSize) {
     int64_t colorBytes = fileSize - size < ColorTableSize ? fileSize - size : ColorTableSize;

@@ -151,6 +151,8 @@ extern ColorTable Colors;
 bool ConfigHeaderValid(const std::string& name);
 // Defaults first, then what the file holds (see the stored size).  False
 // when the file cannot be opened; the settings are then the defaults.
+// tooLong gets the fields left empty because their default did not fit
+// and the file did not give them.
 bool LoadConfig(const std::string& name, std::vector<ConfigField>* tooLong = nullptr);
 // Sets StoredSize to 745 and writes the 777 bytes; a failure shows "Unable
 // to save configuration file!" and gives false.

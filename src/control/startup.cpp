@@ -263,11 +263,13 @@ void FindConfiguration(const std::string& given) {
   }
   if (!FileExists(Run.ConfigFileName)) ConfigNotFound();
   Run.ConfigFileName = m.MakeAbsolute(Run.ConfigFileName);
-  if (ConfigHeaderValid(Run.ConfigFileName))
+  if (ConfigHeaderValid(Run.ConfigFileName)) {
+    DefaultsTooLong.clear();
     LoadConfig(Run.ConfigFileName, &DefaultsTooLong);
-  else
+    WarnTooLongDefaults();
+  } else {
     ConfigCorrupt(Run.ConfigFileName);
-  WarnTooLongDefaults();
+  }
 }
 
 // The message under its working name: an .ASC, bare-dot or extension-less
@@ -417,8 +419,10 @@ void ConfigCorrupt(const std::string& name) {
   m.ConsoleWrite("\nDo you wish to create a new configuration file [Y,n]? ");
   if (AnswersNo()) {
     Line("No");
+    DefaultsTooLong.clear();
     LoadConfig(Run.ConfigFileName, &DefaultsTooLong);
     for (int i = 0; i < ConfigHeaderSize; ++i) Config.Bytes[i] = ConfigHeaderText[i];
+    WarnTooLongDefaults();
     return;
   }
   Line("Yes");
@@ -431,6 +435,7 @@ void CreateDefaultConfig() {
   SetConfigDefaults(Config, Colors, &DefaultsTooLong);
   EnsureHomeDir();
   SaveConfig(Run.ConfigFileName);
+  WarnTooLongDefaults();
 }
 
 void ScanMessageState() {

@@ -235,10 +235,27 @@ TEST_F(StartupTest, DefaultsThatDoNotFitAreNamedOnTheConsole) {
   Rec.Env["PGPPATH"] = Path(std::string(70, 'p'));
   Rec.QueueKey('y');
   ASSERT_EQ(Console({"orvenix", "R.MSG"}), -1);
-  EXPECT_TRUE(Said("Warning: the default Public key ring is longer than 79 characters!"));
+  const std::string warning = "Warning: the default Public key ring is longer than 79 characters!";
+  size_t first = Rec.Transcript.find(warning);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(Rec.Transcript.find(warning, first + 1), std::string::npos);  // once
   EXPECT_TRUE(Said("Warning: the default Private key ring is longer than 79 characters!"));
+  EXPECT_TRUE(Said("It is left empty; set it on the configuration screen."));
   EXPECT_EQ(Config.PublicRing(), "");
   EXPECT_EQ(::Run.PubRingPath, "");
+
+  // Loaded from a file, only the fields its record does not reach take
+  // their defaults: here the record ends at 600, before SecretRing.
+  ResetProgramState();
+  Rec.Transcript.clear();
+  std::string bytes = ReadFile(ConfigPath());
+  bytes[86] = char(600 & 0xFF);
+  bytes[87] = char(600 >> 8);
+  WriteFile(ConfigPath(), bytes);
+  ASSERT_EQ(Console({"orvenix", "R.MSG"}), -1);
+  EXPECT_FALSE(Said("default Public key ring"));
+  EXPECT_TRUE(Said("default Private key ring"));
+  EXPECT_FALSE(Said("Do you wish"));
 }
 
 TEST_F(StartupTest, WorkingNameAndHandingTheMessageBack) {
