@@ -427,13 +427,16 @@ int Machine::FileOpen(const std::string& path, OpenMode mode, int& handle) {
       flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
   }
-  int fd = open(path.c_str(), flags, 0600);
+  // Without O_NONBLOCK a FIFO would hold the open until a peer came; only
+  // regular files are files here.
+  int fd = open(path.c_str(), flags | O_NONBLOCK, 0600);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat fst;
-  if (fstat(fd, &fst) != 0 || S_ISDIR(fst.st_mode)) {
+  if (fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
     close(fd);
     return DosAccessDenied;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   return DosOk;
 }

@@ -140,7 +140,8 @@ class Machine {
   // Kind None when nothing is there.
   virtual FileStamp FileIdentity(const std::string& path);
 
-  // Open gives DosOk and a handle, or a DOS error code.
+  // Open gives DosOk and a handle, or a DOS error code; anything but a
+  // regular file (a directory, a FIFO, a device) is refused (5).
   virtual int FileOpen(const std::string& path, OpenMode mode, int& handle);
   virtual bool FileClose(int handle);
   // Read and write give the bytes moved, -1 on an error.

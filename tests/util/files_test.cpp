@@ -136,6 +136,13 @@ TEST_F(FilesTest, CopyAndAppendRefuseWhatTheyMustNotTouch) {
   EXPECT_FALSE(AppendFile(Path("ro"), Path("copy")));
   EXPECT_FALSE(Exists(Path("copy")));
   EXPECT_FALSE(CopyFile(Path("missing"), Path("copy")));
+  // A FIFO neither hangs nor is read.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(CopyFile(Path("fifo"), Path("copy")));
+  EXPECT_FALSE(AppendFile(Path("fifo"), Path("copy")));
+  EXPECT_FALSE(CopyFile(Path("src"), Path("fifo")));
+  EXPECT_FALSE(WipeFile(Path("fifo")));
+  EXPECT_TRUE(Exists(Path("fifo")));
 }
 
 TEST_F(FilesTest, FailedCopyLeavesNothingAndFailedAppendCutsBack) {

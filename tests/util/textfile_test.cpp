@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -124,6 +125,9 @@ TEST_F(TextFileTest, WritersNeverGoThroughALink) {
   EXPECT_EQ(ReadFile(Path("target")), "keep");
   TextReader in;
   EXPECT_FALSE(in.Open(Path("missing")));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(in.Open(Path("fifo")));  // refused, not waited on
+  EXPECT_FALSE(out.Append(Path("fifo")));
   std::string line;
   EXPECT_FALSE(in.ReadLine(line));
 }
