@@ -512,7 +512,8 @@ void ConsolePhase(const std::vector<std::string>& args) {
     // The working name must fit as well.
     std::string dir, name, ext;
     SplitPath(message, dir, name, ext);
-    if ((dir + name + ".TMP").size() > RunPathMax) {
+    bool renamed = ext == "." || ext.empty() || ExtIs(ext, ".ASC");
+    if (renamed && (dir + name + ".TMP").size() > RunPathMax) {
       ConsoleRefusal(args[1], "The path is longer than 255 characters.");
       EndProgram(1);
     }

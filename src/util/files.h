@@ -11,7 +11,7 @@ bool DeleteFile(const std::string& name);
 bool RenameFile(const std::string& oldName, const std::string& newName);
 // Adds the whole source to the end of the destination (created when
 // missing).  A failed append cuts the destination back to its former
-// length.  Sources are opened for reading and writing, as designed, so a
+// length.  Sources are opened for reading and writing (DOS style), so a
 // read-only source gives false.
 bool AppendFile(const std::string& source, const std::string& destination);
 // Creates the destination as an exact copy; a failed copy leaves no

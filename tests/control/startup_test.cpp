@@ -389,6 +389,11 @@ TEST_F(StartupTest, BadArgumentsGetAClearMessageAndExitCodeOne) {
   EXPECT_TRUE(Empty(Path("adir")));
   ASSERT_EQ(almost.size(), 255u);
   EXPECT_FALSE(Exists(almost));
+  // 255 characters that keep their name are fine.
+  std::string whole = almost.substr(0, 251) + ".MSG";
+  ResetProgramState();
+  EXPECT_EQ(Console({"orvenix", whole}), -1);
+  EXPECT_EQ(::Run.MessageFile, whole);
 }
 
 TEST_F(StartupTest, TaglineAndSignatureOnTheMessage) {
