@@ -1,10 +1,18 @@
+#include <string>
+#include <vector>
+
+#include "control/startup.h"
 #include "platform/terminal_machine.h"
+#include "tui/dialogs.h"
+#include "util/text.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
   TerminalMachine machine;
   InstallMachine(&machine);
-  machine.ConsoleWriteLn("Orvenix");
-  machine.ExitProgram(argc < 2 ? 1 : 0);
+  InitCaseTables();
+  ResetDialogs();
+  std::vector<std::string> args(argv, argv + argc);
+  ConsolePhase(args);
+  // The screen phase comes here.
+  EndRun();
 }

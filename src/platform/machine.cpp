@@ -387,6 +387,18 @@ bool Machine::Erase(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+FileStamp Machine::FileIdentity(const std::string& path) {
+  FileStamp stamp;
+  stamp.Kind = KindOf(path);
+  struct stat st;
+  if (stamp.Kind == PathKind::None || lstat(path.c_str(), &st) != 0) return FileStamp();
+  stamp.Device = uint64_t(st.st_dev);
+  stamp.Inode = uint64_t(st.st_ino);
+  stamp.Size = int64_t(st.st_size);
+  stamp.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
 int Machine::FileOpen(const std::string& path, OpenMode mode, int& handle) {
   handle = -1;
   if (path.empty()) return DosFileNotFound;
@@ -415,13 +427,16 @@ int Machine::FileOpen(const std::string& path, OpenMode mode, int& handle) {
       flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
   }
-  int fd = open(path.c_str(), flags, 0600);
+  // Without O_NONBLOCK a FIFO would hold the open until a peer came; only
+  // regular files are files here.
+  int fd = open(path.c_str(), flags | O_NONBLOCK, 0600);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat fst;
-  if (fstat(fd, &fst) != 0 || S_ISDIR(fst.st_mode)) {
+  if (fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
     close(fd);
     return DosAccessDenied;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   return DosOk;
 }

@@ -56,6 +56,15 @@ struct MachineTime {
   uint16_t Hundredths = 0;
 };
 
+// What lies at a name, without following a final link: enough to tell a
+// file that was replaced or rewritten from the one that was there before.
+struct FileStamp {
+  PathKind Kind = PathKind::None;
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0;
+  int64_t ModifiedNs = 0;  // modification time, nanoseconds since 1970
+};
+
 struct FoundFile {
   std::string Name;  // last component as found
   uint8_t Attr = 0;
@@ -128,8 +137,11 @@ class Machine {
   // Rename that never replaces an existing name.
   virtual bool Rename(const std::string& from, const std::string& to);
   virtual bool Erase(const std::string& path);  // unlink, never a directory
+  // Kind None when nothing is there.
+  virtual FileStamp FileIdentity(const std::string& path);
 
-  // Open gives DosOk and a handle, or a DOS error code.
+  // Open gives DosOk and a handle, or a DOS error code; anything but a
+  // regular file (a directory, a FIFO, a device) is refused (5).
   virtual int FileOpen(const std::string& path, OpenMode mode, int& handle);
   virtual bool FileClose(int handle);
   // Read and write give the bytes moved, -1 on an error.

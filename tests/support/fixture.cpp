@@ -8,12 +8,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/config.h"
+#include "control/message_files.h"
+#include "control/runstate.h"
 #include "tui/interface.h"
+#include "util/random.h"
 #include "util/text.h"
 
 void ResetProgramState() {
   ResetCaseTables();
   InitCaseTables();
+  ResetRunState();
+  ResetConfig();
+  ResetRandom();
+  ResetMessageFiles();
   ResetInterfaceState();
 }
 

@@ -1,0 +1,144 @@
+#include "control/message_files.h"
+
+#include <vector>
+
+#include "control/runstate.h"
+#include "util/files.h"
+#include "util/paths.h"
+#include "util/random.h"
+#include "util/text.h"
+
+namespace {
+
+std::vector<ExpectedOutput> Noted;
+
+// Creates an empty file of a fresh name (mode 0600) in dir.
+bool MakeFreshFile(const std::string& dir, std::string& made) {
+  Machine& m = M();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t r = RandomNext();
+    std::string name = dir + ".orvenix-" + HexText(uint32_t(r >> 32), 8) + HexText(uint32_t(r), 8);
+    int h;
+    int rc = m.FileOpen(name, OpenMode::CreateNew, h);
+    if (rc == DosOk) {
+      m.FileClose(h);
+      made = name;
+      return true;
+    }
+    if (rc != DosFileExists) return false;
+  }
+  return false;
+}
+
+// File names compared without regard to the case of ASCII letters.
+std::string FoldName(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::string MessageAsideName(const std::string& message) { return message + ".orvenix-old"; }
+
+bool ReplaceMessage(const std::string& newFile) {
+  Machine& m = M();
+  const std::string message = Run.MessageFile;
+  if (message.empty() || newFile.empty()) return false;
+  std::string source = m.MakeAbsolute(newFile);
+  FileStamp incomingStamp = m.FileIdentity(source);
+  if (incomingStamp.Kind != PathKind::Regular) return false;
+  FileStamp messageStamp = m.FileIdentity(message);
+  if (messageStamp.Kind != PathKind::None && messageStamp.Device == incomingStamp.Device &&
+      messageStamp.Inode == incomingStamp.Inode)
+    return true;  // already in its place
+
+  std::string dir, name, ext, sourceDir;
+  SplitPath(message, dir, name, ext);
+  SplitPath(source, sourceDir, name, ext);
+  std::string incoming = source;
+  bool copied = false;
+  if (sourceDir != dir) {
+    if (!MakeFreshFile(dir, incoming)) return false;
+    if (!CopyFile(source, incoming)) {
+      WipeFile(incoming);
+      return false;
+    }
+    copied = true;
+  }
+
+  std::string aside = MessageAsideName(message);
+  bool hadMessage = messageStamp.Kind != PathKind::None;
+  if (hadMessage) {
+    // Left by a replacement that was cut short: an older copy.
+    if (m.KindOf(aside) != PathKind::None) WipeFile(aside);
+    if (!m.Rename(message, aside)) {
+      if (copied) WipeFile(incoming);
+      return false;
+    }
+  }
+  if (!m.Rename(incoming, message)) {
+    if (hadMessage) m.Rename(aside, message);
+    if (copied) WipeFile(incoming);
+    return false;
+  }
+  if (hadMessage) WipeFile(aside);
+  if (copied) WipeFile(source);
+  return true;
+}
+
+ExpectedOutput NoteExpectedOutput(const std::string& path) {
+  ExpectedOutput noted;
+  noted.Path = M().MakeAbsolute(path);
+  noted.Before = M().FileIdentity(noted.Path);
+  Noted.push_back(noted);
+  return noted;
+}
+
+bool IsNewOutput(const ExpectedOutput& noted) {
+  FileStamp now = M().FileIdentity(noted.Path);
+  if (now.Kind != PathKind::Regular) return false;
+  const FileStamp& before = noted.Before;
+  if (before.Kind == PathKind::None) return true;
+  return now.Device != before.Device || now.Inode != before.Inode || now.Size != before.Size ||
+         now.ModifiedNs != before.ModifiedNs;
+}
+
+void ForgetExpectedOutputs() { Noted.clear(); }
+
+void WipeNewOutputs() {
+  std::vector<ExpectedOutput> noted;
+  noted.swap(Noted);
+  for (auto& n : noted)
+    if (IsNewOutput(n)) WipeFile(n.Path);
+}
+
+void WipeEditorLeftovers(const std::string& message) {
+  Machine& m = M();
+  if (message.empty()) return;
+  std::string full = m.MakeAbsolute(message);
+  std::string dir, name, ext;
+  SplitPath(full, dir, name, ext);
+  std::string whole = name + ext;
+  const std::string wanted[] = {
+      FoldName(name + ".BAK"),         FoldName(whole + ".bak"),
+      FoldName(whole + "~"),           FoldName(whole + ".save"),
+      FoldName("#" + whole + "#"),     FoldName("." + whole + ".swp"),
+      FoldName("." + whole + ".swo"),
+  };
+  std::vector<std::string> names;
+  if (!m.ListDir(dir.empty() ? std::string(".") : dir, names)) return;
+  for (auto& entry : names) {
+    std::string path = dir + entry;
+    if (path == full || path == Run.MessageFile || path == Run.GivenMessageFile) continue;
+    std::string folded = FoldName(entry);
+    bool match = false;
+    for (auto& w : wanted) match = match || folded == w;
+    if (!match) continue;
+    PathKind kind = m.KindOf(path);
+    if (kind == PathKind::Regular || kind == PathKind::Link) WipeFile(path);
+  }
+}
+
+void ResetMessageFiles() { Noted.clear(); }

@@ -1,0 +1,158 @@
+#include "util/files.h"
+
+#include "platform/machine.h"
+#include "util/paths.h"
+#include "util/random.h"
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  FileStamp sa = M().FileIdentity(a), sb = M().FileIdentity(b);
+  return sa.Kind != PathKind::None && sb.Kind != PathKind::None && sa.Device == sb.Device &&
+         sa.Inode == sb.Inode;
+}
+
+// Copies the rest of source to the current position of destination; false
+// when a write fell short or failed.
+bool CopyLoop(int source, int destination) {
+  Machine& m = M();
+  uint8_t buffer[FileBlockSize];
+  for (;;) {
+    long got = m.FileRead(source, buffer, FileBlockSize);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (m.FileWrite(destination, buffer, got) != got) return false;
+  }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& name) {
+  FoundFile found;
+  return M().FindFirst(name, 0x27, found);
+}
+
+bool SearchAlongPath(const std::string& name, std::string& hit) {
+  Machine& m = M();
+  std::string path;
+  if (name.empty() || !m.GetEnv("PATH", path)) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t colon = path.find(':', start);
+    if (colon == std::string::npos) colon = path.size();
+    std::string dir = path.substr(start, colon - start);
+    start = colon + 1;
+    if (dir.empty()) continue;
+    std::string candidate = m.MakeAbsolute(AddBackslash(dir) + name);
+    if (FileExists(candidate)) {
+      hit = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DeleteFile(const std::string& name) { return M().Erase(name); }
+
+bool RenameFile(const std::string& oldName, const std::string& newName) {
+  return M().Rename(oldName, newName);
+}
+
+bool AppendFile(const std::string& source, const std::string& destination) {
+  Machine& m = M();
+  int src;
+  if (m.FileOpen(source, OpenMode::ReadWrite, src) != DosOk) return false;
+  bool exists = m.KindOf(destination) != PathKind::None;
+  if (exists && SameFile(source, destination)) {
+    m.FileClose(src);
+    return false;
+  }
+  int dst;
+  int64_t start = 0;
+  if (exists) {
+    m.SetAttributes(destination, 0);
+    if (m.FileOpen(destination, OpenMode::ReadWrite, dst) != DosOk) {
+      m.FileClose(src);
+      return false;
+    }
+    start = m.FileSize(dst);
+    if (start < 0 || !m.FileSeek(dst, start)) {
+      m.FileClose(dst);
+      m.FileClose(src);
+      return false;
+    }
+  } else if (m.FileOpen(destination, OpenMode::CreateNew, dst) != DosOk) {
+    m.FileClose(src);
+    return false;
+  }
+  bool ok = CopyLoop(src, dst);
+  if (!ok && m.FileSeek(dst, start)) m.FileTruncate(dst);
+  m.FileClose(dst);
+  m.FileClose(src);
+  return ok;
+}
+
+bool CopyFile(const std::string& source, const std::string& destination) {
+  Machine& m = M();
+  int src;
+  if (m.FileOpen(source, OpenMode::ReadWrite, src) != DosOk) return false;
+  if (m.KindOf(destination) != PathKind::None) {
+    if (SameFile(source, destination)) {
+      m.FileClose(src);
+      return false;
+    }
+    m.SetAttributes(destination, 0);
+  }
+  int dst;
+  if (m.FileOpen(destination, OpenMode::Create, dst) != DosOk) {
+    m.FileClose(src);
+    return false;
+  }
+  bool ok = CopyLoop(src, dst);
+  m.FileClose(dst);
+  m.FileClose(src);
+  if (!ok) WipeFile(destination);
+  return ok;
+}
+
+bool WipeFile(const std::string& name) {
+  Machine& m = M();
+  if (name.empty()) return false;
+  std::string full = m.MakeAbsolute(name);
+  PathKind kind = m.KindOf(full);
+  if (kind == PathKind::Link) return m.Erase(full);
+  if (kind != PathKind::Regular) return false;
+  if (!m.SetAttributes(full, 0)) return false;
+
+  std::string dir, base, ext;
+  SplitPath(full, dir, base, ext);
+  std::string current = full;
+  int h;
+  bool opened = m.FileOpen(full, OpenMode::ReadWrite, h) == DosOk;
+  if (opened) {
+    int64_t size = m.FileSize(h);
+    uint8_t buffer[FileBlockSize];
+    int64_t written = 0;
+    while (written < size) {
+      long block = size - written < FileBlockSize ? long(size - written) : FileBlockSize;
+      RandomFill(buffer, sizeof buffer);
+      long n = m.FileWrite(h, buffer, block);
+      if (n <= 0) break;
+      written += n;
+      if (n < block) break;
+    }
+    // Without this the page cache drops the random bytes at the truncation
+    // and the disk keeps the old ones.
+    m.FileSync(h);
+    m.FileSeek(h, 0);
+    m.FileTruncate(h);
+    m.FileClose(h);
+  }
+  std::string first = dir + "~~~~~~~~.~~~";
+  if (m.Rename(current, first)) {
+    current = first;
+    if (opened && m.Rename(current, dir + "~")) current = dir + "~";
+  }
+  m.Erase(current);
+  return true;
+}

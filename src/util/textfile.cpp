@@ -1,0 +1,193 @@
+#include "util/textfile.h"
+
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace {
+
+// Scans from the start to the first line end.
+LineEnd StyleOf(int handle) {
+  Machine& m = M();
+  uint8_t buffer[4096];
+  bool afterCr = false;
+  for (;;) {
+    long got = m.FileRead(handle, buffer, sizeof buffer);
+    if (got <= 0) return LineEnd::CrLf;
+    for (long i = 0; i < got; ++i) {
+      if (afterCr) return LineEnd::CrLf;
+      if (buffer[i] == '\n') return LineEnd::Lf;
+      if (buffer[i] == '\r') afterCr = true;
+    }
+  }
+}
+
+}  // namespace
+
+LineEnd TextFileStyle(const std::string& path) {
+  int h;
+  if (M().FileOpen(path, OpenMode::Read, h) != DosOk) return LineEnd::CrLf;
+  LineEnd style = StyleOf(h);
+  M().FileClose(h);
+  return style;
+}
+
+// ---- Reader -----------------------------------------------------------------
+
+TextReader::~TextReader() { Close(); }
+
+bool TextReader::Open(const std::string& path) {
+  Close();
+  int h;
+  if (M().FileOpen(path, OpenMode::Read, h) != DosOk) return false;
+  Ending = StyleOf(h);
+  if (!M().FileSeek(h, 0)) {
+    M().FileClose(h);
+    return false;
+  }
+  Handle = h;
+  Finished = false;
+  Pos = Len = 0;
+  return true;
+}
+
+void TextReader::Close() {
+  if (Handle >= 0) M().FileClose(Handle);
+  Handle = -1;
+  Finished = true;
+  Pos = Len = 0;
+}
+
+bool TextReader::Fill() {
+  Pos = Len = 0;
+  if (Handle < 0 || Finished) return false;
+  long got = M().FileRead(Handle, Buffer, sizeof Buffer);
+  if (got <= 0) {
+    Finished = true;
+    return false;
+  }
+  Len = size_t(got);
+  return true;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (Pos >= Len && !Fill()) return any;
+    // Take the run of ordinary bytes at once.
+    size_t end = Pos;
+    while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
+    if (end > Pos) {
+      line.append(reinterpret_cast<const char*>(Buffer + Pos), end - Pos);
+      any = true;
+      Pos = end;
+      continue;
+    }
+    uint8_t c = Buffer[Pos++];
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (Pos >= Len) Fill();
+      if (Pos < Len && Buffer[Pos] == '\n') ++Pos;
+      return true;
+    }
+    // 0x1A: the end of the file when nothing follows it, else a character.
+    if (Pos >= Len && !Fill()) return any;
+    line += char(0x1A);
+    any = true;
+  }
+}
+
+// ---- Writer -----------------------------------------------------------------
+
+TextWriter::~TextWriter() { Close(); }
+
+bool TextWriter::Create(const std::string& path, LineEnd style) {
+  Close();
+  Failed = false;
+  Ending = style;
+  int h;
+  if (M().FileOpen(path, OpenMode::Create, h) != DosOk) return false;
+  Handle = h;
+  return true;
+}
+
+bool TextWriter::Append(const std::string& path) {
+  Close();
+  Failed = false;
+  Machine& m = M();
+  int h;
+  if (m.KindOf(path) == PathKind::None) {
+    Ending = LineEnd::CrLf;
+    if (m.FileOpen(path, OpenMode::CreateNew, h) != DosOk) return false;
+    Handle = h;
+    return true;
+  }
+  if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return false;
+  Ending = StyleOf(h);
+  int64_t size = m.FileSize(h);
+  uint8_t last = '\n';
+  if (size < 0) {
+    m.FileClose(h);
+    return false;
+  }
+  if (size > 0) {
+    if (!m.FileSeek(h, size - 1) || m.FileRead(h, &last, 1) != 1) {
+      m.FileClose(h);
+      return false;
+    }
+    if (last == 0x1A) {
+      --size;
+      last = '\n';
+      if (size > 0 && (!m.FileSeek(h, size - 1) || m.FileRead(h, &last, 1) != 1)) {
+        m.FileClose(h);
+        return false;
+      }
+      if (!m.FileSeek(h, size) || !m.FileTruncate(h)) {
+        m.FileClose(h);
+        return false;
+      }
+    }
+  }
+  if (!m.FileSeek(h, size)) {
+    m.FileClose(h);
+    return false;
+  }
+  Handle = h;
+  if (last != '\n' && last != '\r') Pending = LineEndBytes(Ending);
+  return true;
+}
+
+bool TextWriter::Flush() {
+  if (Handle < 0) return false;
+  if (!Pending.empty()) {
+    long n = M().FileWrite(Handle, Pending.data(), long(Pending.size()));
+    if (n != long(Pending.size())) Failed = true;
+    Pending.clear();
+  }
+  return !Failed;
+}
+
+bool TextWriter::Write(const std::string& text) {
+  if (Handle < 0) return false;
+  Pending += text;
+  if (Pending.size() >= 8192) Flush();
+  return !Failed;
+}
+
+bool TextWriter::WriteLine(const std::string& line) {
+  if (Handle < 0) return false;
+  Pending += line;
+  Pending += LineEndBytes(Ending);
+  if (Pending.size() >= 8192) Flush();
+  return !Failed;
+}
+
+bool TextWriter::Close() {
+  if (Handle < 0) return false;
+  Flush();
+  if (!M().FileClose(Handle)) Failed = true;
+  Handle = -1;
+  Pending.clear();
+  return !Failed;
+}
