@@ -32,6 +32,47 @@ struct Scan {
   std::vector<Key> Keys;
 };
 
+// Three PGP 2.x keys.
+inline const Key Jane{0x12ABC345, "jane doe <jane@doe.org>", 1024, 794567102, false};
+inline const Key John{0x0000ABCD, "John Smith <js@smith.com>", 512, 0, false};
+inline const Key Rene{0xFEDCBA98, "Ren\x82 L\x82vy <0xabc@cafe.fr>", 768, 1000000000, false};
+
+inline Key AsSecret(Key k) {
+  k.Secret = true;
+  return k;
+}
+
+// The three keys as PGP 2.x writes them: certificate, trust, user ids each
+// with a trust packet and signatures; Jane has a second user id.
+inline ring::Ring Fixture(bool secret) {
+  using namespace ring;
+  Ring r;
+  AddV3Key(r, Jane.Created, Jane.Bits, Jane.Id, secret);
+  AddTrust(r);
+  AddUserId(r, Jane.UserId);
+  AddTrust(r);
+  if (!secret) {
+    AddSig(r);
+    AddTrust(r);
+  }
+  AddUserId(r, "Smith at work");
+  AddTrust(r);
+  if (!secret) AddSig(r, 300);
+  AddV3Key(r, John.Created, John.Bits, John.Id, secret, 0);
+  AddTrust(r);
+  AddUserId(r, John.UserId);
+  AddTrust(r);
+  if (!secret) AddSig(r);
+  AddV3Key(r, Rene.Created, Rene.Bits, Rene.Id, secret);
+  AddTrust(r);
+  AddUserId(r, Rene.UserId);
+  if (!secret) {
+    AddSig(r);
+    AddSig(r, 280);
+  }
+  return r;
+}
+
 class KeyRingTest : public ScriptedTest {
  protected:
   void SetUp() override {

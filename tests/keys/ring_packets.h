@@ -2,6 +2,7 @@
 // bytes of a file the code reads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,7 +29,7 @@ inline std::string Old(int type, const std::string& body) {
 }
 
 // New-format header with a one-, two- or five-octet length (octets 0: the
-// shortest that fits).
+// shortest that fits; two octets hold 192 to 8383).
 inline std::string New(int type, const std::string& body, int octets = 0) {
   size_t n = body.size();
   if (octets == 0) octets = n < 192 ? 1 : n < 8384 ? 2 : 5;
@@ -100,29 +101,41 @@ inline void AddSig(Ring& r, size_t size = 149, bool newFormat = false) {
 
 }  // namespace ring
 
-// Records the byte ranges read from each file.
+// Records the byte ranges read from the file opened last.  A scan of a
+// file may read and seek at most 8 times per byte of it (plus 16); past
+// that the machine reports input errors, so that a scan that would never
+// end ends, with Runaway set.
 class ReadRecordingMachine : public ScriptedMachine {
  public:
   std::vector<std::pair<int64_t, int64_t>> Reads;  // [from, to)
   int64_t LastSize = -1;
   long Calls = 0;
+  bool Runaway = false;
 
   int FileOpen(const std::string& path, OpenMode mode, int& handle) override {
     Reads.clear();
     Calls = 0;
+    Runaway = false;
     int rc = ScriptedMachine::FileOpen(path, mode, handle);
     LastSize = rc == DosOk ? ScriptedMachine::FileSize(handle) : -1;
     return rc;
   }
+  long CallLimit() const { return 8 * long(std::max<int64_t>(LastSize, 0)) + 16; }
   long FileRead(int handle, void* buffer, long count) override {
-    ++Calls;
+    if (++Calls > CallLimit()) {
+      Runaway = true;
+      return -1;
+    }
     int64_t at = FilePosition(handle);
     long got = ScriptedMachine::FileRead(handle, buffer, count);
     if (got > 0) Reads.push_back({at, at + got});
     return got;
   }
   bool FileSeek(int handle, int64_t position) override {
-    ++Calls;
+    if (++Calls > CallLimit()) {
+      Runaway = true;
+      return false;
+    }
     return ScriptedMachine::FileSeek(handle, position);
   }
   // True when no read touched a byte of the ranges.
