@@ -81,11 +81,48 @@ struct RingFile {
   }
 };
 
+void InitGcrypt() {
+  if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+    gcry_check_version(nullptr);
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  }
+}
+
+// The key certificate read last.
+struct CurrentKey {
+  uint16_t KeyBits = 0;
+  int32_t Created = 0;
+  bool IsSecret = false;
+  // Of a version 4 key: 0x99, the two-byte length and the public part,
+  // hashed for the key id when it is first asked for.
+  std::vector<uint8_t> Public;
+  bool IdPending = false;
+
+  void SetId(uint32_t id) {
+    Id = id;
+    IdPending = false;
+  }
+  uint32_t KeyId() {
+    if (IdPending) {
+      uint8_t digest[20];
+      InitGcrypt();
+      gcry_md_hash_buffer(GCRY_MD_SHA1, digest, Public.data(), Public.size());
+      SetId(Be32(digest + 16));
+    }
+    return Id;
+  }
+
+ private:
+  uint32_t Id = 0;
+};
+
 // The search text, prepared once per scan.
 struct Matcher {
   std::string Upper;    // the search text upper-cased
-  std::string HexPart;  // after "0X", or empty
+  std::string HexPart;  // after "0X"
   bool ByKeyId = false;
+  uint8_t Fold[256];    // UpCaseChar of every character
 
   explicit Matcher(const std::string& search) {
     Upper = UpperStr(search.substr(0, MaxText));
@@ -93,20 +130,20 @@ struct Matcher {
       HexPart = Upper.substr(2);
       ByKeyId = true;
     }
+    for (int c = 0; c < 256; ++c) Fold[c] = UpCaseChar(uint8_t(c));
   }
-  bool Matches(const std::string& userId, uint32_t keyId) const {
-    if (Upper.empty()) return true;
-    if (Contains(UpperStr(userId), Upper)) return true;
-    return ByKeyId && Contains(HexText(keyId, 8), HexPart);
+  // The upper-cased search text occurs in the upper-cased user id, or the
+  // hexadecimal part in the key id.
+  bool Matches(const char* userId, size_t len, CurrentKey& key) const {
+    size_t n = Upper.size();
+    if (n == 0) return true;
+    for (size_t i = 0; i + n <= len; ++i) {
+      size_t j = 0;
+      while (j < n && Fold[uint8_t(userId[i + j])] == uint8_t(Upper[j])) ++j;
+      if (j == n) return true;
+    }
+    return ByKeyId && Contains(HexText(key.KeyId(), 8), HexPart);
   }
-};
-
-// The key certificate read last.
-struct CurrentKey {
-  uint32_t KeyId = 0;
-  uint16_t KeyBits = 0;
-  int32_t Created = 0;
-  bool IsSecret = false;
 };
 
 // Curves by their object identifier, with their sizes in bits.
@@ -138,25 +175,17 @@ uint16_t CurveBits(const uint8_t* oid, size_t len) {
   return 0;
 }
 
-void InitGcrypt() {
-  if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-  }
-}
-
 enum class V4Result { Key, Unknown, Damaged };
 
 // Reads the public fields of a version 4 key packet whose body of length
-// bytes starts at body: creation time, size and the key id, the low 32
-// bits of the SHA-1 fingerprint over 0x99, the two-byte length and the
-// public part.  A public-key packet is all public and is read in one piece;
+// bytes starts at body: creation time, size and what the key id is hashed
+// from (the key id is the low 32 bits of the SHA-1 fingerprint over 0x99,
+// the two-byte length and the public part).  A public-key packet is all public and is read in one piece;
 // of a secret-key packet only the public fields are read, field by field.
 // Unknown: a secret key of an algorithm whose public fields are not known.
 // Damaged: the fields run past the packet, or a read failed.
-V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret,
-                   std::vector<uint8_t>& buf, CurrentKey& key) {
+V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, CurrentKey& key) {
+  std::vector<uint8_t>& buf = key.Public;
   constexpr size_t Pre = 3;  // room for 0x99 and the length
   uint32_t have = 0;
   bool damaged = false;
@@ -239,13 +268,11 @@ V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret,
       break;
   }
   if (!ok) return V4Result::Damaged;
+  buf.resize(Pre + off);
   buf[0] = 0x99;
   buf[1] = uint8_t(off >> 8);
   buf[2] = uint8_t(off);
-  uint8_t digest[20];
-  InitGcrypt();
-  gcry_md_hash_buffer(GCRY_MD_SHA1, digest, buf.data(), Pre + off);
-  key.KeyId = Be32(digest + 16);
+  key.IdPending = true;
   return V4Result::Key;
 }
 
@@ -282,11 +309,11 @@ LengthResult ReadLength(RingFile& f, int64_t pos, bool newFormat, int lenSize, l
   return LengthResult::Ok;
 }
 
-bool AppendEntry(KeyEntry*& tail, KeyList& list, const CurrentKey& key, std::string userId,
+bool AppendEntry(KeyEntry*& tail, KeyList& list, CurrentKey& key, std::string userId,
                  bool lost) {
   KeyEntry* e = new (std::nothrow) KeyEntry;
   if (!e) return false;
-  e->KeyId = key.KeyId;
+  e->KeyId = key.KeyId();
   e->UserId = std::move(userId);
   e->UserId.shrink_to_fit();
   e->KeyBits = key.KeyBits;
@@ -379,7 +406,7 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
           break;
         }
         if (version == 4) {
-          switch (ReadV4Key(f, body, length, type == PktSecretKey, buf, key)) {
+          switch (ReadV4Key(f, body, length, type == PktSecretKey, key)) {
             case V4Result::Key: firstUserIdPending = true; break;
             case V4Result::Unknown: firstUserIdPending = false; break;
             case V4Result::Damaged: ioError = true; break;
@@ -402,8 +429,9 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
             ioError = true;
             break;
           }
-          key.KeyId = 0;
-          for (uint32_t i = 0; i < idBytes; ++i) key.KeyId = key.KeyId << 8 | h[10 + i];
+          uint32_t id = 0;
+          for (uint32_t i = 0; i < idBytes; ++i) id = id << 8 | h[10 + i];
+          key.SetId(id);
           firstUserIdPending = true;
           openPgpKey = false;
         }
@@ -435,12 +463,20 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
             ioError = true;
             break;
           }
-          std::string userId(reinterpret_cast<const char*>(buf.data()), n);
+          const char* userId = reinterpret_cast<const char*>(buf.data());
+          size_t len = n;
+          // Version 4 user ids are UTF-8; plain ASCII stands as it is.
+          std::string converted;
           bool lost = false;
-          if (openPgpKey) userId = Utf8ToCp437(userId, &lost);
-          if (userId.size() > MaxText) userId.resize(MaxText);
-          if (match.Matches(userId, key.KeyId)) {
-            if (!AppendEntry(tail, list, key, std::move(userId), lost)) {
+          if (openPgpKey && std::any_of(buf.begin(), buf.begin() + n,
+                                        [](uint8_t c) { return c >= 0x7F; })) {
+            converted = Utf8ToCp437(std::string(userId, n), &lost);
+            userId = converted.data();
+            len = converted.size();
+          }
+          len = std::min(len, MaxText);
+          if (match.Matches(userId, len, key)) {
+            if (!AppendEntry(tail, list, key, std::string(userId, len), lost)) {
               ioError = true;  // out of memory: keep what was listed
               break;
             }
