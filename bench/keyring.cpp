@@ -2,11 +2,13 @@
 // gpg listing the same ring:
 //
 //   bench_keyring RING [NAME [RUNS]]
+//   bench_keyring --once RING [NAME]
 //
 // NAME is "Quentin Zimmermann" by default (the key bench_ringgen plants),
 // RUNS 21 for the reader and RUNS / 4 + 1 for gpg.  Prints the median and
 // the fastest run of each, their ratio, and how many bytes the reader read;
-// fails when it read a byte of a signature body.
+// fails when it read a byte of a signature body.  With --once it scans the
+// ring once and prints what it found, for timing whole processes.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -126,8 +128,15 @@ double TimeGpg(const std::string& home, const std::string& ring) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    fprintf(stderr, "usage: %s RING [NAME [RUNS]]\n", argv[0]);
+  bool once = argc > 1 && std::string(argv[1]) == "--once";
+  if (once) {
+    --argc;
+    ++argv;
+  }
+  if (argc < 2 || argc > (once ? 3 : 4)) {
+    fprintf(stderr,
+            "usage: bench_keyring RING [NAME [RUNS]]\n"
+            "       bench_keyring --once RING [NAME]\n");
     return 2;
   }
   std::string ring = std::filesystem::absolute(argv[1]).string();
@@ -137,6 +146,17 @@ int main(int argc, char** argv) {
   CountingMachine machine;
   InstallMachine(&machine);
   InitCaseTables();
+  if (once) {
+    KeyList list;
+    int32_t count = 0;
+    bool found = ReadKeyRing(name, ring, list, count);
+    for (KeyEntry* e = list.First; e; e = e->Next) {
+      printf("%s %s\n", KeyIdText(*e).c_str(), e->UserId.c_str());
+    }
+    FreeKeyList(list);
+    InstallMachine(nullptr);
+    return found ? 0 : 1;
+  }
 
   // One recorded pass: what was found and which bytes were read.
   KeyList list;

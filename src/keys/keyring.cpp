@@ -180,8 +180,9 @@ enum class V4Result { Key, Unknown, Damaged };
 // Reads the public fields of a version 4 key packet whose body of length
 // bytes starts at body: creation time, size and what the key id is hashed
 // from (the key id is the low 32 bits of the SHA-1 fingerprint over 0x99,
-// the two-byte length and the public part).  A public-key packet is all public and is read in one piece;
-// of a secret-key packet only the public fields are read, field by field.
+// the two-byte length and the public part).  A public-key packet is all
+// public and is read in one piece; of a secret-key packet only the public
+// fields are read, field by field.
 // Unknown: a secret key of an algorithm whose public fields are not known.
 // Damaged: the fields run past the packet, or a read failed.
 V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, CurrentKey& key) {
@@ -291,7 +292,7 @@ LengthResult ReadLength(RingFile& f, int64_t pos, bool newFormat, int lenSize, l
     fieldSize = lenSize;
     return LengthResult::Ok;
   }
-  if (!f.Read(pos, b, 1)) return LengthResult::Short;
+  if (!f.Read(pos, b, 1, extra)) return LengthResult::Short;
   if (b[0] < 192) {
     length = b[0];
     fieldSize = 1;
@@ -359,7 +360,7 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
   KeyEntry* tail = nullptr;
   CurrentKey key;
   bool firstUserIdPending = false;
-  bool openPgpKey = false;  // the key certificate read last is version 4
+  bool openPgpKey = false;  // the key certificate read last is version 4 or later
   bool failure = false;
   bool ioError = f.Size < 0;
   std::vector<uint8_t> buf;
@@ -411,6 +412,11 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
             case V4Result::Unknown: firstUserIdPending = false; break;
             case V4Result::Damaged: ioError = true; break;
           }
+          openPgpKey = true;
+        } else if (version > 4) {
+          // A later OpenPGP key format: its packets are skipped by their
+          // lengths, and it is not listed.
+          firstUserIdPending = false;
           openPgpKey = true;
         } else {
           // Version, timestamp, validity, algorithm, bit count, then the
@@ -465,7 +471,8 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
           }
           const char* userId = reinterpret_cast<const char*>(buf.data());
           size_t len = n;
-          // Version 4 user ids are UTF-8; plain ASCII stands as it is.
+          // Version 4 user ids are UTF-8; plain ASCII stands as it is.  (Of a
+          // user id cut short here, a character cut in two counts as lost.)
           std::string converted;
           bool lost = false;
           if (openPgpKey && std::any_of(buf.begin(), buf.begin() + n,

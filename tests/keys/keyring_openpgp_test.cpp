@@ -225,6 +225,19 @@ TEST_F(KeyRingTest, SecretKeyOfAnUnknownAlgorithmIsNotListed) {
   EXPECT_EQ(s.Keys[0].UserId, "Known");
 }
 
+TEST_F(KeyRingTest, LaterKeyVersionsAreSkippedWithTheirPackets) {
+  Ring r;
+  std::string v6 = std::string("\x06", 1) + Be(T, 4) + "\x1B" + Be(32, 4) + std::string(32, 'k');
+  AddV4(r, v6, "Six <six@x>");
+  r.Add(New(14, std::string("\x06", 1) + Be(T, 4) + "\x19" + Be(32, 4) + std::string(32, 's')));
+  AddSig(r);
+  AddV4(r, V4(22, EdDsa()), "Four <four@x>");
+  Scan s = Read("", r);
+  EXPECT_TRUE(s.Result);
+  ASSERT_EQ(s.Keys.size(), 1u);
+  EXPECT_EQ(s.Keys[0].UserId, "Four <four@x>");
+}
+
 namespace {
 
 // Checks what holds for any file: the scan ends, reads stay inside the
