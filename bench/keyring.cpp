@@ -1,0 +1,227 @@
+// Times ReadKeyRing on a ring, searching for one name, side by side with
+// gpg listing the same ring:
+//
+//   bench_keyring RING [NAME [RUNS]]
+//   bench_keyring --once RING [NAME]
+//
+// NAME is "Quentin Zimmermann" by default (the key bench_ringgen plants),
+// RUNS 21 for the reader and RUNS / 4 + 1 for gpg.  Prints the median and
+// the fastest run of each, their ratio, and how many bytes the reader read;
+// fails when it read a byte of a signature body.  With --once it scans the
+// ring once and prints what it found, for timing whole processes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "keys/keyring.h"
+#include "platform/scripted_machine.h"
+#include "util/text.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Counts the bytes read and keeps the ranges, when asked to.
+class CountingMachine : public ScriptedMachine {
+ public:
+  bool Record = false;
+  std::vector<std::pair<int64_t, int64_t>> Reads;
+  int64_t BytesRead = 0;
+  long Calls = 0;
+
+  long FileRead(int handle, void* buffer, long count) override {
+    int64_t at = Record ? FilePosition(handle) : 0;
+    long got = ScriptedMachine::FileRead(handle, buffer, count);
+    ++Calls;
+    if (got > 0) {
+      BytesRead += got;
+      if (Record) Reads.push_back({at, at + got});
+    }
+    return got;
+  }
+  bool FileSeek(int handle, int64_t position) override {
+    ++Calls;
+    return ScriptedMachine::FileSeek(handle, position);
+  }
+};
+
+// Signature bodies of a ring, found by walking its packet headers.
+std::vector<std::pair<int64_t, int64_t>> SignatureBodies(const std::string& path) {
+  std::vector<std::pair<int64_t, int64_t>> bodies;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return bodies;
+  std::string data;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  fclose(f);
+  size_t pos = 0;
+  auto byte = [&](size_t i) { return i < data.size() ? uint8_t(data[i]) : 0; };
+  while (pos < data.size()) {
+    uint8_t ctb = byte(pos);
+    int type;
+    size_t len = 0, hdr;
+    if (ctb & 0x40) {
+      type = ctb & 0x3F;
+      uint8_t o = byte(pos + 1);
+      if (o < 192) {
+        len = o, hdr = 2;
+      } else if (o < 224) {
+        len = ((o - 192) << 8) + byte(pos + 2) + 192, hdr = 3;
+      } else {
+        for (int i = 0; i < 4; ++i) len = len << 8 | byte(pos + 2 + i);
+        hdr = 6;
+      }
+    } else {
+      type = (ctb & 0x3C) >> 2;
+      int l = 1 << (ctb & 3);
+      for (int i = 0; i < l; ++i) len = len << 8 | byte(pos + 1 + i);
+      hdr = 1 + l;
+    }
+    if (type == 2) bodies.push_back({int64_t(pos + hdr), int64_t(pos + hdr + len)});
+    pos += hdr + len;
+  }
+  return bodies;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs gpg over the ring in a throwaway home; -1 when it could not run.
+double TimeGpg(const std::string& home, const std::string& ring) {
+  std::vector<std::string> args = {"gpg", "--homedir", home, "--no-default-keyring",
+                                   "--keyring", ring, "--list-keys"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  auto start = Clock::now();
+  pid_t pid;
+  int rc = posix_spawnp(&pid, "gpg", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double ms = Ms(Clock::now() - start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool once = argc > 1 && std::string(argv[1]) == "--once";
+  if (once) {
+    --argc;
+    ++argv;
+  }
+  if (argc < 2 || argc > (once ? 3 : 4)) {
+    fprintf(stderr,
+            "usage: bench_keyring RING [NAME [RUNS]]\n"
+            "       bench_keyring --once RING [NAME]\n");
+    return 2;
+  }
+  std::string ring = std::filesystem::absolute(argv[1]).string();
+  std::string name = argc >= 3 ? argv[2] : "Quentin Zimmermann";
+  int runs = argc == 4 ? std::max(1, atoi(argv[3])) : 21;
+
+  CountingMachine machine;
+  InstallMachine(&machine);
+  InitCaseTables();
+  if (once) {
+    KeyList list;
+    int32_t count = 0;
+    bool found = ReadKeyRing(name, ring, list, count);
+    for (KeyEntry* e = list.First; e; e = e->Next) {
+      printf("%s %s\n", KeyIdText(*e).c_str(), e->UserId.c_str());
+    }
+    FreeKeyList(list);
+    InstallMachine(nullptr);
+    return found ? 0 : 1;
+  }
+
+  // One recorded pass: what was found and which bytes were read.
+  KeyList list;
+  int32_t count = 0;
+  machine.Record = true;
+  bool found = ReadKeyRing(name, ring, list, count);
+  machine.Record = false;
+  printf("ring %s: %s, %d key(s) match \"%s\"\n", ring.c_str(), found ? "found" : "not found",
+         count, name.c_str());
+  for (KeyEntry* e = list.First; e; e = e->Next) {
+    printf("  %s %s%s%s\n", KeyIdText(*e).c_str(), KeySizeText(*e).c_str(),
+           KeyDateText(*e, 26).c_str(), e->UserId.c_str());
+  }
+  FreeKeyList(list);
+  auto sigs = SignatureBodies(ring);
+  int64_t sigBytes = 0, sigRead = 0;
+  for (auto& s : sigs) {
+    sigBytes += s.second - s.first;
+    for (auto& r : machine.Reads) {
+      int64_t from = std::max(r.first, s.first), to = std::min(r.second, s.second);
+      if (from < to) sigRead += to - from;
+    }
+  }
+  printf("read %lld of %lld bytes in %ld calls; signature bodies %lld bytes, of them read %lld\n",
+         (long long)machine.BytesRead, (long long)std::filesystem::file_size(ring), machine.Calls,
+         (long long)sigBytes, (long long)sigRead);
+
+  std::vector<double> ours;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    ReadKeyRing(name, ring, list, count);
+    ours.push_back(Ms(Clock::now() - start));
+    FreeKeyList(list);
+  }
+  printf("ReadKeyRing:     median %8.2f ms, fastest %8.2f ms (%d runs)\n", Median(ours),
+         *std::min_element(ours.begin(), ours.end()), runs);
+
+  char templ[] = "/tmp/ok-XXXXXX";
+  std::vector<double> theirs;
+  if (mkdtemp(templ)) {
+    std::string home = templ;
+    TimeGpg(home, ring);  // creates the trust database
+    for (int i = 0; i < runs / 4 + 1; ++i) {
+      double ms = TimeGpg(home, ring);
+      if (ms < 0) break;
+      theirs.push_back(ms);
+    }
+    pid_t pid;
+    std::vector<std::string> kill = {"gpgconf", "--homedir", home, "--kill", "all"};
+    std::vector<char*> kargv;
+    for (auto& a : kill) kargv.push_back(a.data());
+    kargv.push_back(nullptr);
+    if (posix_spawnp(&pid, "gpgconf", nullptr, nullptr, kargv.data(), environ) == 0) {
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  if (theirs.empty()) {
+    printf("gpg --list-keys: could not run\n");
+  } else {
+    printf("gpg --list-keys: median %8.2f ms, fastest %8.2f ms (%zu runs)\n", Median(theirs),
+           *std::min_element(theirs.begin(), theirs.end()), theirs.size());
+    printf("gpg / ReadKeyRing (medians): %.1f\n", Median(theirs) / Median(ours));
+  }
+  InstallMachine(nullptr);
+  return sigRead == 0 && found ? 0 : 1;
+}

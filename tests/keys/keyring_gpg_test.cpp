@@ -1,0 +1,251 @@
+// The key-ring reader on rings that GnuPG writes, checked against what gpg
+// itself says of them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "keyring_support.h"
+#include "util/text.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a program by its argument vector; its standard output goes to out,
+// its standard error away.  True on exit code 0.
+bool RunTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return false;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipeFd[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  close(pipeFd[0]);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) *out = text;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream ss(line);
+  std::string item;
+  while (std::getline(ss, item, ':')) f.push_back(item);
+  return f;
+}
+
+uint32_t LowId(const std::string& hex) {
+  return uint32_t(std::stoul(hex.substr(hex.size() - 8), nullptr, 16));
+}
+
+// A key as gpg lists it.
+struct GpgKey {
+  uint32_t Id;
+  uint16_t Bits;
+  int32_t Created;
+  std::string UserId;  // UTF-8
+};
+
+// Signature bodies of a packet file, from gpg --list-packets.
+std::vector<std::pair<size_t, size_t>> SignatureBodies(const std::string& listing) {
+  std::vector<std::pair<size_t, size_t>> bodies;
+  std::stringstream ss(listing);
+  std::string line;
+  while (std::getline(ss, line)) {
+    unsigned long off, hlen, plen;
+    int tag;
+    unsigned ctb;
+    if (sscanf(line.c_str(), "# off=%lu ctb=%x tag=%d hlen=%lu plen=%lu", &off, &ctb, &tag, &hlen,
+               &plen) == 5 &&
+        tag == 2) {
+      bodies.push_back({off + hlen, off + hlen + plen});
+    }
+  }
+  return bodies;
+}
+
+// Keys made once for the suite in a throwaway GnuPG home.
+class GpgRingTest : public KeyRingTest {
+ protected:
+  static inline std::string Home, Pub, Sec;
+  static inline std::vector<GpgKey> Listed;
+  static inline std::vector<std::pair<size_t, size_t>> PubSignatures;
+
+  static std::vector<std::string> Gpg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", Home, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return args;
+  }
+
+  static void SetUpTestSuite() {
+    char templ[] = "/tmp/ok-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    Home = templ;
+    const std::pair<const char*, const char*> keys[] = {
+        {"Ann Rsa <ann@example.org>", "rsa2048"},
+        {"Bob Rsa <bob@example.org>", "rsa3072"},
+        {"J\xC3\xB6rg \xC5\x81ukasz <jl@example.org>", "ed25519"},  // no L-stroke in 437
+        {"\xC3\x87""elik Nist <cn@example.org>", "nistp256"},
+        {"Pat Nist <pat@example.org>", "nistp521"},
+        {"Bea Brainpool <bea@example.org>", "brainpoolP384r1"},
+    };
+    for (auto& k : keys) {
+      ASSERT_TRUE(RunTool(Gpg({"--quick-gen-key", k.first, k.second, "default", "never"})))
+          << k.first;
+    }
+    std::string colons;
+    ASSERT_TRUE(RunTool(Gpg({"--with-colons", "--fixed-list-mode", "--list-keys"}), &colons));
+    std::string jorgFpr;
+    std::stringstream ss(colons);
+    std::string line;
+    bool wantFpr = false, wantUid = false;
+    while (std::getline(ss, line)) {
+      auto f = Fields(line);
+      if (f.empty()) continue;
+      if (f[0] == "pub") {
+        Listed.push_back({LowId(f[4]), uint16_t(std::stoi(f[2])), int32_t(std::stol(f[5])), ""});
+        wantFpr = wantUid = true;
+      } else if (f[0] == "fpr" && wantFpr) {
+        ASSERT_EQ(LowId(f[9]), Listed.back().Id);  // the low bits of the fingerprint
+        if (Listed.size() == 3) jorgFpr = f[9];
+        wantFpr = false;
+      } else if (f[0] == "uid" && wantUid) {
+        Listed.back().UserId = f[9];
+        wantUid = false;
+      }
+    }
+    ASSERT_EQ(Listed.size(), std::size(keys));
+    // A second user id for Ann and an encryption subkey for Jorg.
+    ASSERT_TRUE(RunTool(Gpg({"--quick-add-uid", "ann@example.org", "Second Uid <second@example.org>"})));
+    ASSERT_TRUE(RunTool(Gpg({"--quick-add-key", jorgFpr, "cv25519", "encr", "never"})));
+    Pub = Home + "/PUBRING.PGP";
+    Sec = Home + "/SECRING.PGP";
+    ASSERT_TRUE(RunTool(Gpg({"--output", Pub, "--export"})));
+    ASSERT_TRUE(RunTool(Gpg({"--output", Sec, "--export-secret-keys"})));
+    std::string packets;
+    ASSERT_TRUE(RunTool(Gpg({"--list-packets", Pub}), &packets));
+    PubSignatures = SignatureBodies(packets);
+    ASSERT_FALSE(PubSignatures.empty());
+  }
+
+  static void TearDownTestSuite() {
+    RunTool({"gpgconf", "--homedir", Home, "--kill", "all"});
+    std::error_code ec;
+    std::filesystem::remove_all(Home, ec);
+  }
+};
+
+}  // namespace
+
+TEST_F(GpgRingTest, PublicRingListsEveryPrimaryKeyAsGpgDoes) {
+  Scan s = ScanFile("", Pub);
+  EXPECT_TRUE(s.Result);
+  ASSERT_EQ(s.Keys.size(), Listed.size());  // no subkey, no second user id
+  for (size_t i = 0; i < Listed.size(); ++i) {
+    SCOPED_TRACE(Listed[i].UserId);
+    EXPECT_EQ(s.Keys[i].Id, Listed[i].Id);
+    EXPECT_EQ(s.Keys[i].Bits, Listed[i].Bits);
+    EXPECT_EQ(s.Keys[i].Created, Listed[i].Created);
+    EXPECT_FALSE(s.Keys[i].Secret);
+  }
+  std::vector<uint16_t> bits;
+  for (const Key& k : s.Keys) bits.push_back(k.Bits);
+  EXPECT_EQ(bits, (std::vector<uint16_t>{2048, 3072, 255, 256, 521, 384}));
+  EXPECT_EQ(s.Keys[0].UserId, "Ann Rsa <ann@example.org>");
+  EXPECT_EQ(s.Keys[2].UserId, "J\x94rg \xFEukasz <jl@example.org>");
+  EXPECT_TRUE(s.Keys[2].Lost);
+  EXPECT_EQ(s.Keys[3].UserId, "\x80""elik Nist <cn@example.org>");
+  EXPECT_FALSE(s.Keys[3].Lost);
+  EXPECT_TRUE(Rec.NoneRead(PubSignatures));
+}
+
+TEST_F(GpgRingTest, SecretRingGivesTheSameKeysAsSecret) {
+  Scan pub = ScanFile("", Pub);
+  Scan sec = ScanFile("", Sec);
+  EXPECT_TRUE(sec.Result);
+  ASSERT_EQ(sec.Keys.size(), pub.Keys.size());
+  for (size_t i = 0; i < pub.Keys.size(); ++i) {
+    Key want = pub.Keys[i];
+    want.Secret = true;
+    EXPECT_EQ(sec.Keys[i], want);
+  }
+}
+
+TEST_F(GpgRingTest, SearchesByNameAndByKeyId) {
+  struct Case {
+    std::string Search;
+    std::vector<size_t> Keys;
+  };
+  std::string bobHex = HexText(Listed[1].Id, 8);
+  const Case cases[] = {
+      {"ann", {0}},
+      {"second uid", {}},  // Ann's second user id
+      {"NIST", {3, 4}},
+      {"j\x94rg", {2}},  // the converted user id, any case
+      {"0x" + bobHex.substr(2, 5), {1}},
+      {"0x" + LowerStr(HexText(Listed[5].Id, 8)), {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Search);
+    Scan s = ScanFile(c.Search, Pub);
+    EXPECT_EQ(s.Result, !c.Keys.empty());
+    std::vector<uint32_t> got, want;
+    for (const Key& k : s.Keys) got.push_back(k.Id);
+    for (size_t i : c.Keys) want.push_back(Listed[i].Id);
+    EXPECT_EQ(got, want);
+  }
+}
+
+// Packets made byte by byte, of algorithms gpg does not make as primary
+// keys: gpg gives each of them the key id we read.
+TEST_F(KeyRingTest, KeyIdsOfMadeUpPacketsAgreeWithGpg) {
+  using namespace ring;
+  auto v4 = [](int algo, const std::string& fields) {
+    return std::string("\x04", 1) + Be(1600000000, 4) + char(algo) + fields;
+  };
+  const std::string cv25519("\x0A\x2B\x06\x01\x04\x01\x97\x55\x01\x05\x01", 11);
+  const std::string bodies[] = {
+      v4(1, Mpi(2048, "", 0x21) + Mpi(17)),
+      v4(17, Mpi(2048, "", 0x31) + Mpi(256) + Mpi(2047) + Mpi(2046)),  // DSA
+      v4(16, Mpi(3072, "", 0x41) + Mpi(2) + Mpi(3071)),               // ElGamal
+      v4(18, cv25519 + Mpi(263, "", 0x40) + std::string("\x03\x01\x08\x07", 4)),  // ECDH
+  };
+  Ring r;
+  for (const std::string& b : bodies) r.Add(Old(6, b)).Add(Old(13, "k"));
+  WriteFile(Path("MADE.PGP"), r.Bytes);
+  std::string home = Path("home");
+  std::filesystem::create_directory(home);
+  std::string listing;
+  ASSERT_TRUE(RunTool({"gpg", "--homedir", home, "--batch", "--list-packets", Path("MADE.PGP")},
+                  &listing));
+  RunTool({"gpgconf", "--homedir", home, "--kill", "all"});
+  std::vector<uint32_t> gpgIds;
+  for (size_t at = 0; (at = listing.find("keyid: ", at)) != std::string::npos; at += 7) {
+    gpgIds.push_back(LowId(listing.substr(at + 7, 16)));
+  }
+  std::vector<uint32_t> ours;
+  for (const Key& k : Read("", r).Keys) ours.push_back(k.Id);
+  EXPECT_EQ(ours.size(), std::size(bodies));
+  EXPECT_EQ(ours, gpgIds);
+}
