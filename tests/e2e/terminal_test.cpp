@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+TEST(Terminal, Placeholder) { SUCCEED(); }
