@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -143,6 +144,14 @@ void KeyDecoder::Decode(bool timedOut, std::vector<TermInput>& out) {
   size_t i = 0;
   while (i < Buf.size()) {
     uint8_t b = uint8_t(Buf[i]);
+    if (Skipping) {
+      if (b >= 0x20 && b <= 0x7E) {
+        Skipping = b < 0x40;
+        ++i;
+        continue;
+      }
+      Skipping = false;
+    }
     size_t used;
     if (b == Esc) {
       used = Escape(i, timedOut, out);
@@ -215,7 +224,10 @@ size_t KeyDecoder::Csi(size_t i, bool timedOut, std::vector<TermInput>& out) {
   while (k < n && uint8_t(Buf[k]) >= 0x30 && uint8_t(Buf[k]) <= 0x3F && k - i < MaxLength) ++k;
   size_t paramEnd = k;
   while (k < n && uint8_t(Buf[k]) >= 0x20 && uint8_t(Buf[k]) <= 0x2F && k - i < MaxLength) ++k;
-  if (k - i >= MaxLength) return k - i;  // too long to be a key: dropped
+  if (k - i >= MaxLength) {
+    Skipping = true;  // too long to be a key: dropped with what follows
+    return k - i;
+  }
   if (k >= n) return timedOut ? n - i : 0;
   uint8_t final = uint8_t(Buf[k]);
   if (final < 0x40 || final > 0x7E) return k - i;  // broken: dropped, the odd byte stays
@@ -339,9 +351,9 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int ButtonMask(int button) {
   switch (button) {
-    case 0: return 1;  // left
-    case 1: return 4;  // middle
-    case 2: return 2;  // right
+    case 0: return MouseLeft;
+    case 1: return MouseMiddle;
+    case 2: return MouseRight;
     default: return 0;
   }
 }

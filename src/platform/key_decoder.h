@@ -43,7 +43,10 @@ class KeyDecoder {
   void Decode(bool timedOut, std::vector<TermInput>& out);
   // Bytes of an incomplete sequence are waiting.
   bool Incomplete() const { return !Buf.empty(); }
-  void Clear() { Buf.clear(); }
+  void Clear() {
+    Buf.clear();
+    Skipping = false;
+  }
 
  private:
   size_t Escape(size_t i, bool timedOut, std::vector<TermInput>& out);
@@ -52,6 +55,8 @@ class KeyDecoder {
   size_t HighByte(size_t i, bool timedOut, std::vector<TermInput>& out);
 
   std::string Buf;
+  // The rest of an over-long sequence is dropped up to its final byte.
+  bool Skipping = false;
 };
 
 // The DOS scan code of Alt with the character c, or -1 when it has none.

@@ -11,8 +11,7 @@ CellLook LookOf(uint8_t attr, const TermCaps& caps, bool brightBackgrounds) {
   bool bit7 = (attr & 0x80) != 0;
   look.Blink = bit7 && !brightBackgrounds;
   if (caps.Foregrounds == 0) {
-    int f = fg & 7;
-    if (f == bg) {
+    if (fg == (attr >> 4)) {
       // Invisible stays invisible; grey on grey is a solid block.
       look.Blank = true;
       look.Reverse = bg == 7;
@@ -20,7 +19,7 @@ CellLook LookOf(uint8_t attr, const TermCaps& caps, bool brightBackgrounds) {
       return look;
     }
     look.Reverse = bg == 7;
-    look.Underline = !look.Reverse && f == 1;
+    look.Underline = !look.Reverse && (fg & 7) == 1;
     look.Bold = (fg & 8) != 0;
     return look;
   }

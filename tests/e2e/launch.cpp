@@ -5,14 +5,13 @@
 //
 //   e2e_launch STATUS-FILE PROGRAM [ARGUMENT...]
 #include <signal.h>
-#include <spawn.h>
+#include <errno.h>
+#include <initializer_list>
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -34,35 +33,37 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: e2e_launch STATUS-FILE PROGRAM [ARGUMENT...]\n");
     return 2;
   }
-  FILE* status = fopen(argv[1], "w");
+  FILE* status = fopen(argv[1], "we");
   if (!status) return 2;
   TtyLine(status, "before");
-  // Keys that stop or interrupt reach the program alone.
+  // The program runs as a job of its own in the foreground, as under a
+  // shell with job control, so that it can be stopped.
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   signal(SIGTSTP, SIG_IGN);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGTSTP);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[2], nullptr, &attr, argv + 2, environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    fprintf(status, "error %s\ndone\n", strerror(rc));
+  signal(SIGTTOU, SIG_IGN);
+  fflush(status);
+  pid_t pid = fork();
+  if (pid < 0) {
+    fprintf(status, "error %s\ndone\n", strerror(errno));
     fclose(status);
     return 127;
   }
+  if (pid == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU}) signal(sig, SIG_DFL);
+    execv(argv[2], argv + 2);
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  tcsetpgrp(STDIN_FILENO, pid);
   fprintf(status, "pid %d\n", int(pid));
   fflush(status);
   int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0) {
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
   }
+  tcsetpgrp(STDIN_FILENO, getpgrp());
   int code = 0;
   if (WIFEXITED(ws)) {
     code = WEXITSTATUS(ws);

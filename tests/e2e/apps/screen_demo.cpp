@@ -3,8 +3,9 @@
 // screen with boxes, all 256 characters, colours, a key and mouse echo and
 // a child run in child mode.
 //
-// Every key is echoed on row 21 as its codes ("Key #3: 0 72").  Ctrl-A
-// followed by a letter is a command:
+// Every key is echoed on row 21 as its codes ("Key #3: 0 72"), row 22
+// shows the mouse pointer, its buttons and the presses seen, row 23 the
+// number of keys.  Ctrl-A followed by a letter is a command:
 //   q  end the full screen and exit 0     x  exit 3 from the full screen
 //   c  run a child in child mode          b  beep
 //   h, u, k  cursor hidden, underline, block
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
   machine.GotoXY(10, 1);
   int count = 0;
   bool command = false;
-  int mx = -1, my = -1, mb = -1;
+  int mx = -1, my = -1, mb = -1, clicks = 0;
   for (;;) {
     if (machine.KeyAvailable()) {
       uint8_t k = machine.ReadKey();
@@ -208,10 +209,13 @@ int main(int argc, char** argv) {
       int x, y, b;
       machine.MouseRead(x, y, b);
       if (x != mx || y != my || b != mb) {
+        if (b && !mb) ++clicks;
         mx = x;
         my = y;
         mb = b;
-        Line(22, "Mouse: " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(b), 0x1E);
+        Line(22, "Mouse: " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(b) +
+                     " clicks " + std::to_string(clicks),
+             0x1E);
       }
     }
   }
