@@ -370,7 +370,6 @@ void MousePointer::SetScreen(int cols, int rows) {
 void MousePointer::Reset() {
   X = (Cols / 2) * 8;
   Y = (Rows / 2) * 8;
-  Buttons = 0;
   LastX = LastY = -1;
 }
 
@@ -379,7 +378,7 @@ void MousePointer::SetPosition(int x, int y) {
   Y = Clamp(y, 0, (Rows - 1) * 8);
 }
 
-bool MousePointer::Apply(const MouseReport& r) {
+void MousePointer::Track(const MouseReport& r) {
   int cx = Clamp(r.X, 0, Cols - 1), cy = Clamp(r.Y, 0, Rows - 1);
   if (LastX < 0) {
     X = cx * 8;
@@ -389,19 +388,13 @@ bool MousePointer::Apply(const MouseReport& r) {
   }
   LastX = cx;
   LastY = cy;
-  int before = Buttons;
-  if (r.Wheel) return false;
+}
+
+int ButtonsAfter(int before, const MouseReport& r) {
+  if (r.Wheel) return before;
   int mask = ButtonMask(r.Button);
-  if (r.Motion) {
-    // Motion reports name the button held, or none.
-    if (r.Button == 3)
-      Buttons = 0;
-    else
-      Buttons |= mask;
-  } else if (r.Press) {
-    Buttons |= mask;
-  } else {
-    Buttons = r.Button == 3 ? 0 : (Buttons & ~mask);
-  }
-  return Buttons != before;
+  // Motion reports name the button held, or none.
+  if (r.Motion) return r.Button == 3 ? 0 : (before | mask);
+  if (r.Press) return before | mask;
+  return r.Button == 3 ? 0 : (before & ~mask);
 }

@@ -68,14 +68,17 @@ int AltScanCode(uint8_t c);
 class MousePointer {
  public:
   void SetScreen(int cols, int rows);
-  // Centre of the screen, no buttons, no report seen yet.
+  // Centre of the screen, no report seen yet.
   void Reset();
-  // Applies one report; true when the buttons changed.
-  bool Apply(const MouseReport& r);
+  // Moves the pointer to a report's cell.
+  void Track(const MouseReport& r);
   void SetPosition(int x, int y);
-  int X = 0, Y = 0, Buttons = 0;
+  int X = 0, Y = 0;
 
  private:
   int Cols = 80, Rows = 25;
   int LastX = -1, LastY = -1;  // cell of the last report
 };
+
+// The buttons held (MouseLeft, MouseRight, MouseMiddle) after a report.
+int ButtonsAfter(int before, const MouseReport& r);

@@ -195,8 +195,11 @@ struct TerminalMachine::Impl {
   std::deque<uint16_t> Keys;  // a character, or 0x100 | scan code
   bool HaveScan = false;      // the 0 of an extended key was read
   uint8_t Scan = 0;
-  std::deque<MouseReport> Reports;
+  // The pointer moves as reports arrive; changes of the buttons wait in
+  // turn, one for each read.
   MousePointer Pointer;
+  int ArrivedButtons = 0, Buttons = 0;
+  std::deque<int> ButtonChanges;
   bool InputEnded = false;
 };
 
@@ -657,7 +660,12 @@ bool TerminalMachine::ReadSome(int timeoutMs) {
 void TerminalMachine::TakeDecoded() {
   for (const TermInput& in : P->Decoded) {
     if (in.Type == TermInput::Mouse) {
-      if (P->Reports.size() < MaxQueued) P->Reports.push_back(in.Report);
+      P->Pointer.Track(in.Report);
+      int after = ButtonsAfter(P->ArrivedButtons, in.Report);
+      if (after != P->ArrivedButtons && P->ButtonChanges.size() < MaxQueued) {
+        P->ArrivedButtons = after;
+        P->ButtonChanges.push_back(after);
+      }
     } else if (P->Keys.size() < MaxQueued) {
       P->Keys.push_back(in.Type == TermInput::Extended ? uint16_t(0x100 | in.Code) : in.Code);
     }
@@ -723,7 +731,8 @@ bool TerminalMachine::MouseReset() {
   P->MouseWanted = P->HaveInfo && P->Info.HasMouse && P->InTty && P->OutTty;
   P->Pointer.SetScreen(Cols, Rows);
   P->Pointer.Reset();
-  P->Reports.clear();
+  P->ArrivedButtons = P->Buttons = 0;
+  P->ButtonChanges.clear();
   if (P->MouseWanted) MouseReporting(true);
   return P->MouseWanted;
 }
@@ -732,17 +741,19 @@ void TerminalMachine::MouseRead(int& x, int& y, int& buttons) {
   Pump(0, false);
   // One change of the buttons per read, so that a click that came in one
   // piece is still seen down and then up.
-  while (!P->Reports.empty()) {
-    MouseReport r = P->Reports.front();
-    P->Reports.pop_front();
-    if (P->Pointer.Apply(r)) break;
+  if (!P->ButtonChanges.empty()) {
+    P->Buttons = P->ButtonChanges.front();
+    P->ButtonChanges.pop_front();
   }
   x = P->Pointer.X;
   y = P->Pointer.Y;
-  buttons = P->Pointer.Buttons;
+  buttons = P->Buttons;
 }
 
-void TerminalMachine::MouseSetPosition(int x, int y) { P->Pointer.SetPosition(x, y); }
+void TerminalMachine::MouseSetPosition(int x, int y) {
+  Pump(0, false);  // movement that came before counts from the old place
+  P->Pointer.SetPosition(x, y);
+}
 
 // ---- Sound and ending ---------------------------------------------------------------------
 

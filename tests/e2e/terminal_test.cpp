@@ -1,6 +1,9 @@
 // The terminal machine in a real terminal, through the demo program.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -235,7 +238,7 @@ TEST_F(TerminalE2E, ResizeRepaintsAndTheScreenSizeStaysFixed) {
   ExpectRowsEqual(before, S.Capture(), 80, 25);
 }
 
-TEST_F(TerminalE2E, CursorFollowsTheConsoleCursorAndItsShape) {
+TEST_F(TerminalE2E, CursorFollowsTheConsoleCursorAndItsShapeAndTheBellRings) {
   ASSERT_TRUE(FullScreen()) << S.Describe();
   // The demo's text window starts at column 3, row 21; its cursor at 10, 1.
   EXPECT_EQ(S.PaneValue("#{cursor_x} #{cursor_y} #{cursor_flag}"), "11 20 1");
@@ -243,6 +246,9 @@ TEST_F(TerminalE2E, CursorFollowsTheConsoleCursorAndItsShape) {
   ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return S.PaneValue("#{cursor_flag}") == "0"; }));
   ASSERT_TRUE(EchoOf({"C-a"}, "1") && EchoOf({"k"}, "107"));
   ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return S.PaneValue("#{cursor_flag}") == "1"; }));
+  EXPECT_EQ(S.PaneValue("#{window_bell_flag}"), "0");
+  ASSERT_TRUE(EchoOf({"C-a"}, "1") && EchoOf({"b"}, "98"));
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return S.PaneValue("#{window_bell_flag}") == "1"; }));
 }
 
 namespace {
@@ -317,11 +323,12 @@ TEST_F(TerminalE2E, StoppedFromOutsideItGivesTheTerminalBackAndResumes) {
   ASSERT_TRUE(EchoOf({"C-c"}, "3")) << S.Describe();  // raw mode again
 }
 
-TEST_F(TerminalE2E, TerminalsWithFewerColours) {
+TEST_F(TerminalE2E, TerminalsWithFewerColoursAndAnotherCharacterType) {
   {
     SCOPED_TRACE("eight colours");
     e2e::StartOptions eight;
     eight.Term = "xterm";
+    eight.Env = {"LC_ALL=C"};  // not UTF-8: the program takes a UTF-8 type itself
     ASSERT_TRUE(FullScreen(eight)) << S.Describe();
     e2e::Screen s = S.Capture();
     EXPECT_TRUE(s.Contains("80x25 colour"));
@@ -350,4 +357,45 @@ TEST_F(TerminalE2E, TerminalsWithFewerColours) {
     EXPECT_EQ(s.At(3, 3).Text, "\u2554");
     EXPECT_FALSE(s.At(80, 25).Reverse);    // 0x30 has no grey background: plain
   }
+}
+
+// Without a terminal: console lines go out plain, and the end of input is a
+// hang-up (the terminate hook runs and the exit code is 1), at once.
+TEST(TerminalMachine, EndOfInputWithoutATerminalIsAHangUp) {
+  e2e::Session sandbox;
+  ASSERT_TRUE(sandbox.Ok());
+  std::string out = sandbox.Root() + "/out.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string program = e2e::Program("e2e_screen_demo");
+  std::string temp = "TEMP=" + sandbox.Temp();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  char* envp[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>(temp.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    if (waited > 10000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "no end after 10 s";
+    }
+    struct timespec ts {0, 10000000};
+    nanosleep(&ts, nullptr);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  struct stat st;
+  EXPECT_EQ(stat((sandbox.Temp() + "/demo-terminated").c_str(), &st), 0);
+  FILE* f = fopen(out.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[4096];
+  size_t n = fread(buf, 1, sizeof buf, f);
+  fclose(f);
+  std::string text(buf, n);
+  EXPECT_NE(text.find("Warning: a light red console line\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\033'), std::string::npos) << "no terminal controls";
 }

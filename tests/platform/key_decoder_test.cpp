@@ -189,31 +189,31 @@ TEST(MousePointer, MovesFromCellToCellWithinTheScreen) {
   r.Motion = true;
   r.X = 9;
   r.Y = 4;
-  p.Apply(r);  // the first report places the pointer
+  p.Track(r);  // the first report places the pointer
   EXPECT_EQ(p.X, 72);
   EXPECT_EQ(p.Y, 32);
   p.SetPosition(80, 80);  // parked: movement is measured from here
   r.X = 10;
   r.Y = 6;
-  p.Apply(r);
+  p.Track(r);
   EXPECT_EQ(p.X, 88);
   EXPECT_EQ(p.Y, 96);
   r.X = 500;  // far outside the screen: the pointer stops at its edge
   r.Y = 500;
-  p.Apply(r);
+  p.Track(r);
   EXPECT_EQ(p.X, 79 * 8);
   EXPECT_EQ(p.Y, 24 * 8);
   r.X = -5;
   r.Y = -5;
-  p.Apply(r);
+  p.Track(r);
   EXPECT_EQ(p.X, 0);
+  EXPECT_EQ(p.Y, 0);
+  p.SetPosition(5000, -3);
+  EXPECT_EQ(p.X, 79 * 8);
   EXPECT_EQ(p.Y, 0);
 }
 
 TEST(MousePointer, Buttons) {
-  MousePointer p;
-  p.SetScreen(80, 25);
-  p.Reset();
   auto report = [](int button, bool press, bool motion = false, bool wheel = false) {
     MouseReport r;
     r.Button = button;
@@ -222,20 +222,14 @@ TEST(MousePointer, Buttons) {
     r.Wheel = wheel;
     return r;
   };
-  EXPECT_TRUE(p.Apply(report(0, true)));
-  EXPECT_EQ(p.Buttons, MouseLeft);
-  EXPECT_FALSE(p.Apply(report(0, true, true)));  // dragging
-  EXPECT_TRUE(p.Apply(report(2, true)));
-  EXPECT_EQ(p.Buttons, MouseLeft | MouseRight);
-  EXPECT_TRUE(p.Apply(report(0, false)));
-  EXPECT_EQ(p.Buttons, MouseRight);
-  EXPECT_FALSE(p.Apply(report(0, true, false, true)));  // the wheel is no button
-  EXPECT_TRUE(p.Apply(report(1, true)));
-  EXPECT_EQ(p.Buttons, MouseRight | MouseMiddle);
+  const int L = MouseLeft, R = MouseRight, Mid = MouseMiddle;
+  EXPECT_EQ(ButtonsAfter(0, report(0, true)), L);
+  EXPECT_EQ(ButtonsAfter(L, report(0, true, true)), L);  // dragging
+  EXPECT_EQ(ButtonsAfter(L, report(2, true)), L | R);
+  EXPECT_EQ(ButtonsAfter(L | R, report(0, false)), R);
+  EXPECT_EQ(ButtonsAfter(R, report(0, true, false, true)), R);  // the wheel is no button
+  EXPECT_EQ(ButtonsAfter(R, report(1, true)), R | Mid);
   // A motion with no button held clears buttons whose release was lost.
-  EXPECT_TRUE(p.Apply(report(3, true, true)));
-  EXPECT_EQ(p.Buttons, 0);
-  p.Apply(report(0, true));
-  EXPECT_TRUE(p.Apply(report(3, false)));  // the old form's release of all
-  EXPECT_EQ(p.Buttons, 0);
+  EXPECT_EQ(ButtonsAfter(R | Mid, report(3, true, true)), 0);
+  EXPECT_EQ(ButtonsAfter(L | R, report(3, false)), 0);  // the old form's release of all
 }
