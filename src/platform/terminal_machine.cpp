@@ -210,6 +210,7 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
   P->OutTty = isatty(Out);
   if (P->InTty && tcgetattr(In, &SavedTty) == 0) HaveSavedTty = 1;
   TtyState = TtyNormal;
+  SetRaw();  // outside child mode keys are read raw, Ctrl-C among them
 
   int cols = 80, rows = 25;
   TerminalSize(cols, rows);
@@ -446,6 +447,7 @@ void TerminalMachine::EndFullScreen() {
   }
   fflush(stdout);
   FullScreen = false;
+  if (!ChildMode) SetRaw();
 }
 
 void TerminalMachine::ShowCursor() {
@@ -549,6 +551,8 @@ void TerminalMachine::EndChildMode() {
     ResizeSignal = 1;  // the size may have changed meanwhile
     Present();         // ncurses takes its mode back and repaints whole
     MouseReporting(true);
+  } else {
+    SetRaw();
   }
 }
 
@@ -564,7 +568,10 @@ void TerminalMachine::AfterChild(bool implicitChildMode) {
   // Whatever the child did to the terminal, it is in its normal mode now.
   if (HaveSavedTty) tcsetattr(In, TCSANOW, &SavedTty);
   TtyState = TtyNormal;
-  if (implicitChildMode) EndChildMode();
+  if (implicitChildMode)
+    EndChildMode();
+  else if (!ChildMode)
+    SetRaw();
 }
 
 int TerminalMachine::Execute(const std::string& path, const std::vector<std::string>& args) {

@@ -212,7 +212,10 @@ TEST_F(TerminalE2E, AProgramBeforeTheFullScreenLeavesTheLineMode) {
   ASSERT_TRUE(S.Keys({"e"}) && S.WaitFor("Back in line mode, child gave 3")) << S.Describe();
   EXPECT_TRUE(S.Capture().Contains("child: normal mode"));
   EXPECT_EQ(S.PaneValue("#{alternate_on}"), "0");
-  ASSERT_TRUE(S.Keys({"Enter"}) && S.WaitFor("Key: none")) << S.Describe();
+  // Keys are raw again: Ctrl-C is the key that opens the full screen, not
+  // an interrupt.
+  ASSERT_TRUE(S.Keys({"C-c"}) && S.WaitFor("Key: none")) << S.Describe();
+  EXPECT_TRUE(S.Running());
 }
 
 TEST_F(TerminalE2E, ResizeRepaintsAndTheScreenSizeStaysFixed) {
