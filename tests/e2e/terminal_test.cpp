@@ -241,6 +241,31 @@ TEST_F(TerminalE2E, ResizeRepaintsAndTheScreenSizeStaysFixed) {
   ExpectRowsEqual(before, S.Capture(), 80, 25);
 }
 
+TEST_F(TerminalE2E, TheScreenSizeIsTheTerminalsAtStartWithinBounds) {
+  const struct {
+    int Cols, Rows;
+    const char* Title;
+  } cases[] = {{100, 30, "100x30"}, {60, 20, "80x25"}, {300, 60, "255x60"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    e2e::Session s;
+    e2e::StartOptions options;
+    options.Cols = c.Cols;
+    options.Rows = c.Rows;
+    ASSERT_TRUE(s.Start({e2e::Program("e2e_screen_demo")}, options) && s.WaitFor(Prompt))
+        << s.Describe();
+    ASSERT_TRUE(s.Keys({"Enter"}) && s.WaitFor(std::string("screen demo ") + c.Title + " colour"))
+        << s.Describe();
+    // The bottom-right corner of the program's screen, where it can be seen.
+    int cols = c.Cols < 255 ? (c.Cols < 80 ? 80 : c.Cols) : 255;
+    int rows = c.Rows < 25 ? 25 : c.Rows;
+    if (cols <= c.Cols && rows <= c.Rows) {
+      ASSERT_TRUE(s.WaitUntil([&](const e2e::Screen& now) { return now.At(cols, rows).Text == "*"; }))
+          << s.Describe();
+    }
+  }
+}
+
 TEST_F(TerminalE2E, CursorFollowsTheConsoleCursorAndItsShapeAndTheBellRings) {
   ASSERT_TRUE(FullScreen()) << S.Describe();
   // The demo's text window starts at column 3, row 21; its cursor at 10, 1.
