@@ -207,6 +207,21 @@ TEST_F(TerminalE2E, ChildModeHandsTheTerminalOverAndRepaintsWhole) {
   ExpectRowsEqual(before, S.Capture(), 80, 25, {21, 23, 24});
 }
 
+// SIGTERM while a child runs reaches the child, and the run ends as soon as
+// the child has gone.
+TEST_F(TerminalE2E, TerminationWhileAChildRuns) {
+  ASSERT_TRUE(FullScreen()) << S.Describe();
+  ASSERT_TRUE(EchoOf({"C-a"}, "1")) << S.Describe();
+  ASSERT_TRUE(S.Keys({"w"}) && S.WaitFor("child: sleeping")) << S.Describe();
+  ASSERT_TRUE(S.Signal(SIGTERM));
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status, 10000)) << S.Describe();
+  EXPECT_EQ(status.Code, 1);
+  EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+  struct stat st;
+  EXPECT_EQ(stat((S.Temp() + "/demo-terminated").c_str(), &st), 0);
+}
+
 TEST_F(TerminalE2E, AProgramBeforeTheFullScreenLeavesTheLineMode) {
   ASSERT_TRUE(StartDemo()) << S.Describe();
   ASSERT_TRUE(S.Keys({"e"}) && S.WaitFor("Back in line mode, child gave 3")) << S.Describe();

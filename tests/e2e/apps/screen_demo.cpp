@@ -8,12 +8,14 @@
 // number of keys.  Ctrl-A followed by a letter is a command:
 //   q  end the full screen and exit 0     x  exit 3 from the full screen
 //   c  run a child in child mode          b  beep
+//   w  run a child that sleeps a minute
 //   h, u, k  cursor hidden, underline, block
 //   p  park the mouse at (80, 80)         m  bright backgrounds on/off
 //   s  crash (SIGSEGV)                    a  abort
 //
 //   e2e_screen_demo           the demo
 //   e2e_screen_demo --child   the child: prints its terminal mode, exits 3
+//   e2e_screen_demo --sleep   a child that sleeps a minute
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -91,7 +93,7 @@ std::string ReadKeyText(int& n) {
   return "0 " + std::to_string(M().ReadKey());
 }
 
-void RunChild() {
+void RunChild(const char* what) {
   Machine& m = M();
   std::vector<Cell> saved;
   m.CopyVideo(saved);
@@ -100,9 +102,9 @@ void RunChild() {
   m.TextAttr = 7;
   m.ConsoleClearScreen();
   m.TextAttr = 14;
-  m.ConsoleWriteLn("Executing: " + m.ProgramPath() + " --child");
+  m.ConsoleWriteLn("Executing: " + m.ProgramPath() + " " + what);
   m.TextAttr = 7;
-  int rc = m.SwapSpawn(m.ProgramPath(), {"--child"});
+  int rc = m.SwapSpawn(m.ProgramPath(), {what});
   m.TextAttr = 11;
   m.ConsoleWrite("Press any key..");
   int n = 0;
@@ -140,6 +142,12 @@ void OnTerminate() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--child") ChildMain();
+  if (argc > 1 && std::string(argv[1]) == "--sleep") {
+    printf("child: sleeping\n");
+    fflush(stdout);
+    sleep(60);
+    return 0;
+  }
   TerminalMachine machine;
   InstallMachine(&machine);
   machine.SetTerminateHook(OnTerminate);
@@ -190,7 +198,8 @@ int main(int argc, char** argv) {
             machine.ConsoleWriteLn("Demo ended");
             machine.ExitProgram(0);
           case 'x': machine.ExitProgram(3);
-          case 'c': RunChild(); break;
+          case 'c': RunChild("--child"); break;
+          case 'w': RunChild("--sleep"); break;
           case 'b': machine.Beep(); break;
           case 'h': machine.SetCursorShape(CursorHidden); break;
           case 'u': machine.SetCursorShape(CursorUnderline); break;
