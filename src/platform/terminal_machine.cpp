@@ -644,10 +644,7 @@ bool TerminalMachine::ReadSome(int timeoutMs) {
   int rc = poll(&pfd, 1, timeoutMs);
   if (rc <= 0) return false;
   if (!(pfd.revents & POLLIN)) {
-    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      P->InputEnded = true;
-      RequestTerminate();
-    }
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) P->InputEnded = true;
     return false;
   }
   uint8_t buf[4096];
@@ -656,11 +653,9 @@ bool TerminalMachine::ReadSome(int timeoutMs) {
     P->Decoder.Feed(buf, size_t(n));
     return true;
   }
-  if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    // End of input or a broken terminal: a hang-up.
-    P->InputEnded = true;
-    RequestTerminate();
-  }
+  // End of input or a broken terminal: a hang-up, once the keys that came
+  // before it have been read.
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) P->InputEnded = true;
   return false;
 }
 
@@ -698,9 +693,11 @@ bool TerminalMachine::KeyAvailable() {
   if (ScreenOutput()) Present();
   if (P->HaveScan || !P->Keys.empty()) return true;
   Pump(10, true);
+  if (P->HaveScan || !P->Keys.empty()) return true;
+  if (P->InputEnded) RequestTerminate();
   PollSignals();
   CheckTerminate();
-  return P->HaveScan || !P->Keys.empty();
+  return false;
 }
 
 uint8_t TerminalMachine::ReadKey() {
@@ -712,7 +709,11 @@ uint8_t TerminalMachine::ReadKey() {
     PollSignals();
     CheckTerminate();
     if (!P->Keys.empty()) break;
-    if (P->InputEnded && Terminating) return 27;  // nothing more will come
+    if (P->InputEnded) {
+      if (Terminating) return 27;  // nothing more will come
+      RequestTerminate();
+      CheckTerminate();
+    }
     if (ScreenOutput()) Present();
     Pump(50, true);
   }

@@ -288,7 +288,13 @@ Session::Session() {
 
 Session::~Session() {
   if (RootDir.empty()) return;
+  int pid = Started ? Pid() : 0;
   if (Started) Tmux({"kill-server"});
+  // The program ends on the hang-up; one that does not is killed.
+  if (pid > 0) {
+    for (int i = 0; i < 150 && kill(pid, 0) == 0; ++i) usleep(20000);
+    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  }
   // gpg-agents started by the program in this environment.
   std::string out;
   for (const std::string& home : {PgpPath(), Home() + "/.gnupg"}) {
@@ -312,11 +318,16 @@ bool Session::Start(const std::vector<std::string>& argv, const StartOptions& op
                                   "TERM=" + options.Term};
   const char* path = getenv("PATH");
   env.push_back("PATH=" + std::string(path ? path : "/usr/bin:/bin"));
+  // The leak check at exit stops the world with ptrace, which never ends
+  // for a program whose terminal has gone; the programs run here without it.
+  std::string asan = "ASAN_OPTIONS=detect_leaks=0";
   for (char** e = environ; *e; ++e) {
-    if (strncmp(*e, "ASAN_OPTIONS=", 13) == 0 || strncmp(*e, "UBSAN_OPTIONS=", 14) == 0 ||
-        strncmp(*e, "LSAN_OPTIONS=", 13) == 0)
+    if (strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+      asan = std::string(*e) + ":detect_leaks=0";
+    else if (strncmp(*e, "UBSAN_OPTIONS=", 14) == 0 || strncmp(*e, "LSAN_OPTIONS=", 13) == 0)
       env.push_back(*e);
   }
+  env.push_back(asan);
   env.insert(env.end(), options.Env.begin(), options.Env.end());
 
   std::vector<std::string> args = {"new-session", "-d", "-s", "oe",
