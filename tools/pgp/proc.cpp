@@ -164,7 +164,7 @@ bool RunProcess(const RunSpec& spec, RunResult& result) {
     for (Reader& r : readers)
       if (r.Fd >= 0) fds.push_back({r.Fd, POLLIN, 0});
     if (fds.empty()) break;
-    int n = poll(fds.data(), fds.size(), -1);
+    int n = poll(fds.data(), fds.size(), 100);  // short steps, so a signal is seen
     if (n < 0) {
       if (errno == EINTR) continue;
       break;

@@ -1,6 +1,7 @@
 #include "term.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -56,6 +57,13 @@ bool TtyReadLine(std::string& line) {
   line.clear();
   line.reserve(1024);
   for (;;) {
+    // Waiting in short steps: a signal that came just before the wait is
+    // seen at the next step.
+    if (g_signal) DieInterrupted();
+    struct pollfd p = {Tty(), POLLIN, 0};
+    int ready = poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) return !line.empty();
+    if (ready <= 0) continue;
     char c;
     ssize_t n = read(Tty(), &c, 1);
     if (n < 0 && errno == EINTR) {
@@ -110,13 +118,14 @@ bool AskLine(const std::string& prompt, std::string& answer) {
 bool AskHidden(const std::string& prompt, std::string& answer) {
   answer.clear();
   if (!CanAsk()) return false;
-  TtyWrite(prompt);
+  // Echo goes off before the prompt shows, so nothing typed after it echoes.
   struct termios t;
   if (tcgetattr(g_tty, &t) == 0) {
     g_savedTermios = t;
     t.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
     if (tcsetattr(g_tty, TCSAFLUSH, &t) == 0) g_echoOff = true;
   }
+  TtyWrite(prompt);
   bool ok = TtyReadLine(answer);
   RestoreEcho();
   TtyWrite("\n");
