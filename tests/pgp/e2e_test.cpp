@@ -240,6 +240,12 @@ TEST_F(PgpTest, EncryptThenDecryptGivesTheTextBack) {
   EXPECT_EQ(d.Stdout, text);
   EXPECT_EQ(StatusField(d.Status, "ENC_TO"), std::vector<std::string>{SubkeyId(Home + "/PUBRING.PGP", g->Alice)});
 
+  // gpg on the home by itself, with no options, reads it as well.
+  RunSetup plain;
+  RunOutcome direct = RunProgram("/usr/bin/gpg", {"--homedir", Home, "--batch", "--decrypt", W("note.ASC")}, plain);
+  EXPECT_EQ(direct.Exit, 0) << direct.Output;
+  EXPECT_EQ(direct.Stdout, text);
+
   r = Pgp({"note.ASC"});
   ASSERT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(ReadFile(W("note")), text);
@@ -316,6 +322,17 @@ TEST_F(PgpTest, ArmourAFile) {
   ASSERT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(Gpg({"--decrypt", W("note.ASC")}).Stdout, text);
   r = Pgp({"note.ASC"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+
+  // With a pass phrase alone.
+  unlink(W("note").c_str());
+  r = Pgp({"-ca", "note.txt", "+force"}, {{"PGPPASS", "only words"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Gpg({"--passphrase-fd", "0", "--decrypt", W("note.ASC")}, "only words\n").Stdout, text);
+  EXPECT_NE(Pgp({"note.ASC"}, {{"PGPPASS", "other words"}}).Exit, 0);
+  EXPECT_FALSE(Exists(W("note")));
+  r = Pgp({"note.ASC"}, {{"PGPPASS", "only words"}});
   ASSERT_EQ(r.Exit, 0) << r.Output;
   EXPECT_EQ(ReadFile(W("note")), text);
 }
@@ -472,6 +489,38 @@ TEST_F(PgpTest, AnUncertifiedRecipientNeedsAYes) {
   EXPECT_EQ(r.Exit, 0) << r.Output;
   r = Pgp({"-kc", "dave"});
   EXPECT_EQ(r.Output.find("Alice Example"), std::string::npos) << r.Output;
+}
+
+TEST_F(PgpTest, EditOwnKeyAndAnothersTrust) {
+  RunOutcome r = PgpTty({"-ke", "alice"}, {{"add a new user ID (y/N)? ", "y\n"},
+                                           {"Enter the new user ID: ", "Alice Second <a2@example.net>\n"},
+                                           {"primary user ID for this key (y/N)? ", "n\n"},
+                                           {"change your pass phrase (y/N)? ", "y\n"},
+                                           {"Enter pass phrase: ", "alice new\n"},
+                                           {"Enter same pass phrase again: ", "alice new\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_TRUE(r.DialogueDone) << r.Output;
+  Ring ring = ReadRing(Home + "/PUBRING.PGP");
+  ASSERT_EQ(ring.Keys.size(), 3u);
+  EXPECT_EQ(ring.Keys[0].UserIds.size(), 2u);
+  EXPECT_EQ(ReadRing(Home + "/SECRING.PGP").Keys[0].UserIds.size(), 2u);
+  Note();
+  r = Pgp({"-sat", "note.txt", "-u", "a2@example", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;  // now it needs the new pass phrase
+  r = Pgp({"-sat", "note.txt", "-u", "a2@example", "+batchmode"}, {{"PGPPASS", "alice new"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
+  // The encryption subkey has the new pass phrase too.
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "alice", "+force"}).Exit, 0);
+  EXPECT_NE(Pgp({"note.ASC", "+batchmode"}).Exit, 0);
+  EXPECT_EQ(Pgp({"note.ASC", "+batchmode"}, {{"PGPPASS", "alice new"}}).Exit, 0);
+
+  WriteFile(W("dave.asc"), g->DaveKey);
+  ASSERT_EQ(Pgp({"-ka", "dave.asc"}).Exit, 0);
+  r = PgpTty({"-ke", "dave"}, {{"Yes, always.) ? ", "4\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome trust = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--export-ownertrust"});
+  EXPECT_NE(trust.Stdout.find(g->Dave + ":5:"), std::string::npos) << trust.Stdout;
 }
 
 TEST_F(PgpTest, PassPhraseFromPgppassIsNotKeptPastTheRun) {

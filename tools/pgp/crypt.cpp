@@ -219,7 +219,8 @@ int EncryptOrSign(Session& s, const Options& o) {
   if (!done) {
     AbortOutput(pending);
     if (passFailed) {
-      SayLine(BatchMode() || !CanAsk() ? "Error: the pass phrase is wrong or missing (set PGPPASS)." : "");
+      SayLine(CanAsk() ? "Error: no good pass phrase was given."
+                       : "Error: the pass phrase is wrong or missing (PGPPASS gives it without a terminal).");
       return ExitSignature;
     }
     SayLine(o.Encrypt ? "Encryption error." : o.Sign ? "Signature error." : "Error writing the file.");

@@ -450,7 +450,12 @@ int Edit(Session& s, const Options& o) {
       }
       GpgCall call;
       call.Args = {"--command-fd=5", "--passwd", "--", fpr};
-      call.Inputs.push_back({5, (protectedKey ? old + "\n" : "") + fresh + "\n"});
+      // gpg asks for the old pass phrase where the agent does not hold it
+      // yet, then for the new one once or for every key of the block.
+      std::string answers = protectedKey ? old + "\n" : "";
+      for (size_t i = 0; i <= state->Keys.size(); ++i) answers += fresh + "\n";
+      call.Inputs.push_back({5, answers});
+      ForgetSecret(answers);
       ForgetSecret(old);
       ForgetSecret(fresh);
       s.GavePassphrase = true;

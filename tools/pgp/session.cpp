@@ -122,6 +122,17 @@ bool RunAgentCommand(Session& s, const std::vector<std::string>& commands, bool 
   return true;
 }
 
+// gpg used on the home by itself finds no key ring of its own there; a link
+// named like GnuPG's old default ring lets it read the public ring (gpg
+// replaces the link rather than writing through it).
+void LinkGpgRing(const Session& s) {
+  std::string ours = s.PgpPath + "/PUBRING.PGP";
+  if (s.PubRingPath != ours || !IsRegularFile(ours)) return;
+  std::string link = s.PgpPath + "/pubring.gpg";
+  if (PathExists(s.PgpPath + "/pubring.kbx") || PathExists(link)) return;
+  if (symlink("PUBRING.PGP", link.c_str()) != 0) { /* gpg on its own just sees no keys */ }
+}
+
 }  // namespace
 
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, std::string& error) {
@@ -155,7 +166,9 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
   }
   g_session = &s;
   SetInterruptHook(FlushOnInterrupt);
-  return ReloadRings(s, error);
+  if (!ReloadRings(s, error)) return false;
+  LinkGpgRing(s);
+  return true;
 }
 
 bool ReloadRings(Session& s, std::string& error) {
@@ -349,6 +362,7 @@ bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& err
   struct stat st;
   if (stat(s.PubRingPath.c_str(), &st) == 0) mode = st.st_mode & 0777;
   if (!WriteFileReplacing(s.PubRingPath, data, true, mode, error)) return false;
+  LinkGpgRing(s);
   return ReloadRings(s, error);
 }
 
