@@ -157,7 +157,7 @@ int EncryptOrSign(Session& s, const Options& o) {
     }
   }
 
-  int input = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  int input = OpenRegular(in);
   if (input < 0) {
     SayLine("Can't open file '" + Shown(in) + "'.");
     return ExitFileNotFound;

@@ -134,7 +134,7 @@ std::string AbsolutePath(const std::string& path) {
 
 bool ReadWholeFile(const std::string& path, Bytes& out) {
   out.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegular(path);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -154,6 +154,19 @@ bool ReadWholeFile(const std::string& path, Bytes& out) {
   }
   close(fd);
   return true;
+}
+
+int OpenRegular(const std::string& path) {
+  // Without blocking: a FIFO put in the file's place must not hold the run.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
 }
 
 bool IsRegularFile(const std::string& path) {

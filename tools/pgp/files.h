@@ -16,6 +16,7 @@ std::string BaseName(const std::string& path);
 std::string AbsolutePath(const std::string& path);
 
 bool ReadWholeFile(const std::string& path, Bytes& out);
+int OpenRegular(const std::string& path);  // a regular file for reading, or -1
 bool IsRegularFile(const std::string& path);      // follows links
 bool PathExists(const std::string& path);         // lstat: any kind, links too
 

@@ -92,6 +92,16 @@ void RemoveUserId(KeyBlock& key, size_t userId) {
   }
 }
 
+bool ValidUserId(const std::string& userId) {
+  if (userId.empty()) return false;
+  for (unsigned char c : userId)
+    if (c < 0x20 || c == 0x7F) {
+      SayLine("A user ID can't hold control characters.");
+      return false;
+    }
+  return true;
+}
+
 int Generate(Session& s, const Options& o) {
   unsigned bits = 3072;
   std::string bitsText = Arg(o, 0), userId = Arg(o, 1);
@@ -125,11 +135,7 @@ int Generate(Session& s, const Options& o) {
       return ExitKeyGen;
     }
   }
-  for (unsigned char c : userId)
-    if (c < 0x20 || c == 0x7F) {
-      SayLine("A user ID can't hold control characters.");
-      return ExitKeyGen;
-    }
+  if (!ValidUserId(userId)) return ExitKeyGen;
   if (!RingUnharmed(s)) return ExitKeyGen;
   std::string pass;
   if (!NewPassphrase("\nYou need a pass phrase to protect your RSA secret key.\n"
@@ -420,7 +426,7 @@ int Edit(Session& s, const Options& o) {
     SayLine("\nCurrent user ID: " + UserIdOf(key));
     std::string newId;
     if (AskYesNo("Do you want to add a new user ID (y/N)? ") && AskLine("Enter the new user ID: ", newId) &&
-        !newId.empty()) {
+        ValidUserId(newId)) {
       RunResult r;
       bool passFailed;
       GpgCall call;

@@ -116,22 +116,14 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
     SayLine(why);
     return ExitInvalidFile;
   }
-  int input = -1;
   GpgCall call;
   call.Args = {"--decrypt"};
-  if (binary) {
-    input = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    call.StdinFd = input;
-  } else {
-    call.StdinFromData = true;
-    call.StdinData = content.substr(block.Start, block.End - block.Start);
-  }
+  call.StdinFromData = true;  // the very bytes looked at above
+  call.StdinData = binary ? content : content.substr(block.Start, block.End - block.Start);
   call.StdoutFd = pending.Fd;
   RunResult r;
   bool passFailed = false;
-  auto rewind = [&] { return (input < 0 || lseek(input, 0, SEEK_SET) == 0) && RewindOutput(pending); };
-  bool ran = RunUnlocked(s, call, needPass, about, r, rewind, passFailed);
-  if (input >= 0) close(input);
+  bool ran = RunUnlocked(s, call, needPass, about, r, [&] { return RewindOutput(pending); }, passFailed);
 
   bool sigTrouble = HasStatus(r, "BADSIG") || HasStatus(r, "ERRSIG") || HasStatus(r, "REVKEYSIG");
   bool dataOk = ran && !HasStatus(r, "DECRYPTION_FAILED") && !HasStatus(r, "NODATA") &&
@@ -165,7 +157,7 @@ int VerifyDetached(Session& s, const std::string& path, const Bytes& content, co
             "Text is assumed to be in file '" + Shown(text) + "', which does not exist.");
     return ExitSignatureCheck;
   }
-  int input = open(text.c_str(), O_RDONLY | O_CLOEXEC);
+  int input = OpenRegular(text);
   if (input < 0) {
     SayLine("Can't open file '" + Shown(text) + "'.");
     return ExitFileNotFound;

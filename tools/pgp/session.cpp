@@ -367,6 +367,7 @@ bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& err
 }
 
 bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::string& error) {
+  if (SameFile(s.SecRingPath, s.PubRingPath)) return true;  // one file named as both rings
   for (const KeyBlock& k : s.Sec.Keys) {
     bool material = k.Primary.SecretMaterial;
     for (const KeyInfo& sub : k.Subkeys) material = material || sub.SecretMaterial;
