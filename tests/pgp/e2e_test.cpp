@@ -251,6 +251,15 @@ TEST_F(PgpTest, EncryptThenDecryptGivesTheTextBack) {
   EXPECT_EQ(ReadFile(W("note")), text);
   EXPECT_EQ(FileMode(W("note")), 0600u);
   EXPECT_NE(r.Output.find("Plaintext filename: note"), std::string::npos) << r.Output;
+
+  // Without armour: FILE.PGP, read back by content as well.
+  unlink(W("note").c_str());
+  ASSERT_EQ(Pgp({"-es", "note.txt", "alice"}).Exit, 0);
+  EXPECT_EQ(Gpg({"--decrypt", W("note.PGP")}).Stdout, text);
+  r = Pgp({"note.PGP"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+  EXPECT_NE(r.Output.find("Good signature"), std::string::npos) << r.Output;
   ExpectNoLeftovers();
 }
 

@@ -125,6 +125,7 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
   bool passFailed = false;
   bool ran = RunUnlocked(s, call, needPass, about, r, [&] { return RewindOutput(pending); }, passFailed);
 
+  encrypted = encrypted || HasStatus(r, "BEGIN_DECRYPTION");
   bool sigTrouble = HasStatus(r, "BADSIG") || HasStatus(r, "ERRSIG") || HasStatus(r, "REVKEYSIG");
   bool dataOk = ran && !HasStatus(r, "DECRYPTION_FAILED") && !HasStatus(r, "NODATA") &&
                 (!encrypted || HasStatus(r, "DECRYPTION_OKAY")) && (r.ExitCode == 0 || sigTrouble);
