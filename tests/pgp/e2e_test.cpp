@@ -307,6 +307,16 @@ TEST_F(PgpTest, ClearSignAndVerify) {
   EXPECT_EQ(ReadFile(W("reply")), text);
   EXPECT_NE(r.Output.find("Good signature"), std::string::npos);
 
+  // A detached signature checks the file of its name without extension.
+  GpgOutcome sig = Gpg({"--local-user", g->Alice, "--detach-sign", "--armor", "--output", W("note.txt.asc"), W("note.txt")});
+  ASSERT_EQ(sig.Exit, 0) << sig.Stderr;
+  r = Pgp({"note.txt.asc"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Good signature from user \"Alice Example"), std::string::npos) << r.Output;
+  WriteFile(W("note.txt"), text + "x");
+  EXPECT_EQ(Pgp({"note.txt.asc"}).Exit, 30);
+  WriteFile(W("note.txt"), text);
+
   // A changed text: the verdict is a bad signature, and the run says so.
   std::string forged = signedText;
   forged.replace(forged.find("Signed words."), 13, "Signed w0rds.");

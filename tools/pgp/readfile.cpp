@@ -164,7 +164,7 @@ int VerifyDetached(Session& s, const std::string& path, const Bytes& content, co
     return ExitFileNotFound;
   }
   GpgCall call;
-  call.Args = {"--enable-special-filenames", "--verify", "-&5", "-"};
+  call.Args = {"--enable-special-filenames", "--verify", "--", "-&5", "-"};
   call.Inputs.push_back({5, content.substr(block.Start, block.End - block.Start)});
   call.StdinFd = input;
   RunResult r;
