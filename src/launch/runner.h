@@ -12,8 +12,12 @@ void RunProgram(const std::string& command, bool swap, bool pause, bool changeDi
 // they go to the child; shown is what "Executing: " writes.
 void RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
                     const std::string& shown, bool swap, bool pause, bool changeDir);
-// Program and arguments of a configured command line.
+// Program and arguments of a configured command line: the first word (its
+// quotes removed) and the text after the blank that ends it.
 void SplitCommand(const std::string& command, std::string& program, std::string& arguments);
+// The command interpreter: COMSPEC when it is set (even empty), else
+// $SHELL, else /bin/sh.
+std::string ShellProgram();
 // The command interpreter, interactively.
 void DosShell();
 // Alt-J and Alt-D run the DOS shell from any key wait.
