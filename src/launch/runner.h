@@ -1,4 +1,11 @@
 // Running outside programs and the DOS shell.
+//
+// A program that is not there gets the red "File ... does not exist!" box
+// and nothing else happens.  Otherwise the screen is saved, the console
+// tells what is done, the child runs on the plain terminal (in its own
+// directory with changeDir), and the screen, cursor, idle hook and
+// directory come back.  A non-zero result is shown in a box, unless pause,
+// which waits for a key instead.  No program line goes through a shell.
 #pragma once
 
 #include <string>
