@@ -59,6 +59,11 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+// Built with the sanitizers, the command leaves out the leak check at exit:
+// it stops the world with ptrace, which never ends once the terminal has
+// gone with the process group.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv) {
   umask(077);
   InstallSignalHandlers();
