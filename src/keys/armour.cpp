@@ -78,8 +78,7 @@ std::string FindQuotePrefix(const std::string& file) {
   return prefix;
 }
 
-bool CopyUnquoted(const std::string& source, const std::string& destination,
-                  std::string& prefix) {
+bool CopyUnquoted(const std::string& source, const std::string& destination, std::string& prefix) {
   prefix = FindQuotePrefix(source);
   TextReader in;
   bool opened = in.Open(source);
@@ -94,7 +93,8 @@ bool CopyUnquoted(const std::string& source, const std::string& destination,
   while (in.ReadLine(line)) {
     any = true;
     RepairArmourLine(line);
-    if (!prefix.empty() && line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    if (!prefix.empty() && line.compare(0, prefix.size(), prefix) == 0)
+      line.erase(0, prefix.size());
     out.WriteLine(line);
   }
   if (!any) out.WriteLine(std::string());  // an empty file gives one empty line
@@ -102,9 +102,12 @@ bool CopyUnquoted(const std::string& source, const std::string& destination,
 }
 
 bool StripQuotePrefix(const std::string& message, std::string& prefix) {
-  return RewriteMessage(
+  bool ok = RewriteMessage(
       message, [&](const std::string& work) { return CopyUnquoted(message, work, prefix); },
       "I can't find the file without the quotes! Report to author!");
+  // The message kept its quotes: none are to be put back.
+  if (!ok) prefix.clear();
+  return ok;
 }
 
 bool RestoreQuotePrefix(const std::string& message, const std::string& prefix) {

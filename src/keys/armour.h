@@ -30,12 +30,11 @@ std::string FindQuotePrefix(const std::string& file);
 // created in every case (empty when the source cannot be read); true when
 // the source was read and the destination written whole.  A destination
 // left by a failure is the caller's to wipe.
-bool CopyUnquoted(const std::string& source, const std::string& destination,
-                  std::string& prefix);
+bool CopyUnquoted(const std::string& source, const std::string& destination, std::string& prefix);
 // Takes the quote prefix off the message (Run.MessageFile) through the work
 // file, which then takes the message's place.  When that cannot be done
-// the message stays as it was, the user is told, and the result is false.
-// The work file is gone afterwards in every case.
+// the message stays as it was, the user is told, the prefix is empty and
+// the result is false.  The work file is gone afterwards in every case.
 bool StripQuotePrefix(const std::string& message, std::string& prefix);
 // Puts the prefix back in front of the message's lines that are not empty
 // and carry no ">" in their first six characters.  An empty prefix leaves

@@ -1,5 +1,7 @@
 // Armour repair and quoted messages: the line repair, the block and prefix
 // search, and the files the quote functions write.
+#include "keys/armour.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "control/message_files.h"
 #include "control/runstate.h"
-#include "keys/armour.h"
 #include "recording_machine.h"
 #include "screen_support.h"
 #include "tui/dialogs.h"
@@ -84,8 +85,8 @@ TEST_F(ArmourTest, RepairArmourLine) {
       {"-!- Hash: SHA1", "--- Hash: SHA1"},
       {"a -!- b -!- c", "a --- b -!- c"},
       {"___--x___--", "-----x___--"},
-      {"____--", "_-----"},  // the first "___--" starts at the second underscore
-      {"___-!-", "___---"},  // no "___--" until "-!-" is repaired, which comes after
+      {"____--", "_-----"},    // the first "___--" starts at the second underscore
+      {"___-!-", "___---"},    // no "___--" until "-!-" is repaired, which comes after
       {"___--!-", "-------"},  // the first repair makes the second
       {"-!-___--", "--------"},
       {"__--", "__--"},
@@ -121,10 +122,10 @@ TEST_F(ArmourTest, FindQuotePrefix) {
   const std::string marker = "-----BEGIN PGP MESSAGE-----";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {QuotedSigned, " JD> "},
-      {{"JD> " + marker, "> " + marker}, "> "},  // the shortest wins
+      {{"JD> " + marker, "> " + marker}, "> "},      // the shortest wins
       {{"AB> " + marker, "CD> " + marker}, "AB> "},  // of equal ones the first
-      {{marker, "> " + marker}, "> "},  // an empty prefix gives way to a later one
-      {{"> " + marker, marker}, ""},    // a marker at the start of a line wins
+      {{marker, "> " + marker}, "> "},               // an empty prefix gives way to a later one
+      {{"> " + marker, marker}, ""},                 // a marker at the start of a line wins
       {{"> ___--BEGIN PGP MESSAGE-----"}, "> "},
       {{"no marker here", "> quoted"}, ""},
       {{std::string(400, '>') + marker}, std::string(400, '>')},
@@ -151,7 +152,11 @@ TEST_F(ArmourTest, CopyUnquotedKeepsLineEndsAndEveryLineWhole) {
       // A last line without its line end gets one; a final 0x1A goes.
       {"> -----BEGIN PGP MESSAGE-----\r\n> abc", "-----BEGIN PGP MESSAGE-----\r\nabc\r\n", "> "},
       {"plain\r\nlast\x1A", "plain\r\nlast\r\n", ""},
-      {"a\x1A" "b\n", "a\x1A" "b\n", ""},  // 0x1A inside the file is a character
+      {"a\x1A"
+       "b\n",
+       "a\x1A"
+       "b\n",
+       ""},              // 0x1A inside the file is a character
       {"", "\r\n", ""},  // an empty file becomes one empty line
       {"\n\n", "\n\n", ""},
   };
@@ -257,8 +262,7 @@ TEST_F(ArmourTest, StripAndRestoreLoseNoCharacter) {
 
   // Without a marker nothing changes but the final line end; an empty
   // message becomes one empty line.
-  const std::pair<std::string, std::string> cases[] = {
-      {"a\nb\n" + text(4000), "\n"}, {"", "\r\n"}};
+  const std::pair<std::string, std::string> cases[] = {{"a\nb\n" + text(4000), "\n"}, {"", "\r\n"}};
   for (auto& [message, added] : cases) {
     WriteFile(::Run.MessageFile, message);
     std::string prefix = "x";
@@ -293,15 +297,19 @@ TEST_F(ArmourTest, FailuresLeaveTheMessageAndNoWorkFile) {
       {"unreadable message", [&] { rec.FailOpenOf = ::Run.MessageFile; }},
       {"disk full", [&] { rec.WritesAllowed = 100; }},
       {"no room for the work file", [&] { rec.WritesAllowed = 0; }},
-      {"message cannot be moved aside", [&] { rec.FailRenameTo = MessageAsideName(::Run.MessageFile); }},
+      {"message cannot be moved aside",
+       [&] { rec.FailRenameTo = MessageAsideName(::Run.MessageFile); }},
+      {"new file cannot be moved in", [&] { rec.FailRenameTo = ::Run.MessageFile; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFile(::Run.MessageFile, message);
     c.Arrange();
-    std::string prefix;
-    EXPECT_EQ(box([&] { EXPECT_FALSE(StripQuotePrefix(::Run.MessageFile, prefix)); }, without.size()),
-              without);
+    std::string prefix = "earlier";
+    EXPECT_EQ(
+        box([&] { EXPECT_FALSE(StripQuotePrefix(::Run.MessageFile, prefix)); }, without.size()),
+        without);
+    EXPECT_EQ(prefix, "");  // nothing to put back later
     EXPECT_EQ(ReadFile(::Run.MessageFile), message);
     ExpectNoLeftovers();
     rec.FailOpenOf.clear();
@@ -309,8 +317,9 @@ TEST_F(ArmourTest, FailuresLeaveTheMessageAndNoWorkFile) {
     rec.FailRenameTo.clear();
 
     c.Arrange();
-    EXPECT_EQ(box([&] { EXPECT_FALSE(RestoreQuotePrefix(::Run.MessageFile, " JD> ")); }, with.size()),
-              with);
+    EXPECT_EQ(
+        box([&] { EXPECT_FALSE(RestoreQuotePrefix(::Run.MessageFile, " JD> ")); }, with.size()),
+        with);
     EXPECT_EQ(ReadFile(::Run.MessageFile), message);
     ExpectNoLeftovers();
     rec.FailOpenOf.clear();

@@ -122,7 +122,7 @@ TEST_F(KeyPromptTest, SeveralMatchesAskAndNoBringsTheListBack) {
   Mach.QueueKeys("0xabc\ry");
   ChoosePublicKey(Hint, key);
   EXPECT_EQ(key, "0xabc");
-  Mach.QueueKeys("0xabc\r\r");  // Enter takes the default, No
+  Mach.QueueKeys("0xabc\r\r");   // Enter takes the default, No
   Mach.QueueKeys("\r\x1b\x1b");  // the list, cancelled; Esc empties the prompt
   ChoosePublicKey(Hint, key);
   EXPECT_EQ(key, "");
@@ -175,11 +175,10 @@ TEST_F(KeyPromptTest, NoMatchIsToldAndTheTextAskedAgain) {
 
 TEST_F(KeyPromptTest, PickedKeyTexts) {
   // A version 4 key whose user id code page 437 cannot hold whole.
-  const std::string v4 = std::string("\x04", 1) + Be(1700000000, 4) + char(1) +
-                         Mpi(2048, "", 0x11) + Mpi(17);
-  const std::string ring = MakeRing({"A user id of more than twenty-five characters", "?odd",
-                                     "", "-dash", "plain"},
-                                    "PICK.PGP");
+  const std::string v4 =
+      std::string("\x04", 1) + Be(1700000000, 4) + char(1) + Mpi(2048, "", 0x11) + Mpi(17);
+  const std::string ring = MakeRing(
+      {"A user id of more than twenty-five characters", "?odd", "", "-dash", "plain"}, "PICK.PGP");
   WriteFile(ring, ReadFile(ring) + Old(6, v4) + Old(13, "J\xC3\xB6rg \xC5\x81ukasz <jl@x.org>"));
   KeyList keys;
   int32_t count = 0;
@@ -223,10 +222,9 @@ TEST_F(KeyPromptTest, PickedKeyTexts) {
 
 TEST_F(KeyPromptTest, PickedKeyIsLookedUpAgain) {
   // Cut to 25 characters, the first key's user id is found in two keys.
-  const std::string ring =
-      MakeRing({"Quentin Zimmermann <quentin@example.org>",
-                "Quentin Zimmermann <quentin@work.example>"},
-               "TWINS.PGP");
+  const std::string ring = MakeRing(
+      {"Quentin Zimmermann <quentin@example.org>", "Quentin Zimmermann <quentin@work.example>"},
+      "TWINS.PGP");
   ::Run.PubRingPath = ring;
   std::string question;
   Mach.QueueKeys("?\r\r");

@@ -30,7 +30,8 @@ class KeysScreenTest : public ScriptedTest {
     M().BeginFullScreen();
     ScreenInit();
     const int cells = ScreenCols * ScreenRows;
-    for (int i = 0; i < cells; ++i) M().SetCell(i, MakeCell(uint8_t('!' + i % 90), uint8_t(i % 251)));
+    for (int i = 0; i < cells; ++i)
+      M().SetCell(i, MakeCell(uint8_t('!' + i % 90), uint8_t(i % 251)));
   }
   // The machine installed now.
   static ScriptedMachine& S() { return static_cast<ScriptedMachine&>(M()); }
@@ -54,7 +55,6 @@ struct Details {
 
 class KeySelectTest : public KeysScreenTest {
  protected:
-
   // The key list for count keys: the menu's height and the first row of the
   // details window's values.
   static int ListHeight(int count) { return std::min(ScreenRows - 12, count + 2); }
@@ -62,8 +62,8 @@ class KeySelectTest : public KeysScreenTest {
 
   Details ReadDetails(int count) const {
     int row = DetailsRow(count);
-    return {S().RowText(row, 25, 10), S().RowText(row + 1, 25, 11),
-            S().RowText(row + 2, 25, 12), S().RowText(row + 3, 25, ScreenCols / 2)};
+    return {S().RowText(row, 25, 10), S().RowText(row + 1, 25, 11), S().RowText(row + 2, 25, 12),
+            S().RowText(row + 3, 25, ScreenCols / 2)};
   }
   // The texts of the visible list items.
   std::vector<std::string> ReadItems(int count) const {
