@@ -6,6 +6,11 @@
 #include "tui/dialogs.h"
 #include "util/text.h"
 
+// Built with the sanitizers, the program leaves out the leak check at exit:
+// it stops the world with ptrace, which never ends once the terminal has
+// gone with the program's process group.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv) {
   TerminalMachine machine;
   InstallMachine(&machine);

@@ -1,4 +1,11 @@
 // Running outside programs and the DOS shell.
+//
+// A program that is not there gets the red "File ... does not exist!" box
+// and nothing else happens.  Otherwise the screen is saved, the console
+// tells what is done, the child runs on the plain terminal (in its own
+// directory with changeDir), and the screen, cursor, idle hook and
+// directory come back.  A non-zero result is shown in a box, unless pause,
+// which waits for a key instead.  No program line goes through a shell.
 #pragma once
 
 #include <string>
@@ -12,8 +19,12 @@ void RunProgram(const std::string& command, bool swap, bool pause, bool changeDi
 // they go to the child; shown is what "Executing: " writes.
 void RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
                     const std::string& shown, bool swap, bool pause, bool changeDir);
-// Program and arguments of a configured command line.
+// Program and arguments of a configured command line: the first word (its
+// quotes removed) and the text after the blank that ends it.
 void SplitCommand(const std::string& command, std::string& program, std::string& arguments);
+// The command interpreter: COMSPEC when it is set (even empty), else
+// $SHELL, else /bin/sh.
+std::string ShellProgram();
 // The command interpreter, interactively.
 void DosShell();
 // Alt-J and Alt-D run the DOS shell from any key wait.

@@ -683,14 +683,15 @@ int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string
     result = rc == ENOENT ? DosFileNotFound : rc == ENOMEM ? DosOutOfMemory : DosAccessDenied;
   } else {
     bool forwarded = false;
+    // A request that came before the wait began is forwarded too.
     for (;;) {
-      pid_t w = waitpid(pid, &status, 0);
-      if (w == pid) break;
-      if (w < 0 && errno != EINTR) break;
       if (TerminatePending && !forwarded) {
         kill(pid, SIGTERM);
         forwarded = true;
       }
+      pid_t w = waitpid(pid, &status, 0);
+      if (w == pid) break;
+      if (w < 0 && errno != EINTR) break;
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);

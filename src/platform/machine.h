@@ -9,6 +9,7 @@
 // exit differ.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -258,8 +259,8 @@ class Machine {
   using TerminateHook = void (*)();
   void SetTerminateHook(TerminateHook hook) { OnTerminate = hook; }
   // Set by the signal handlers and by end of input.
-  void RequestTerminate() { TerminatePending = true; }
-  bool TerminateRequested() const { return TerminatePending; }
+  void RequestTerminate() { TerminatePending = 1; }
+  bool TerminateRequested() const { return TerminatePending != 0; }
   // Runs the terminate hook when termination is pending (once).  Called by
   // the input poll and at the end of every child wait.
   void CheckTerminate();
@@ -293,7 +294,8 @@ class Machine {
   int CurX = 1, CurY = 1;
   std::string SwapDir;
   TerminateHook OnTerminate = nullptr;
-  bool TerminatePending = false;
+  // Written by signal handlers, read after every interrupted wait.
+  volatile std::sig_atomic_t TerminatePending = 0;
   bool Terminating = false;
   int64_t StartFree = 0;
 

@@ -1,114 +1,349 @@
-// The terminal machine.  Console lines go out with colour escapes; keys are
-// read in raw mode and mapped to DOS codes.
+// The terminal machine.  The full screen is drawn with ncursesw from video
+// memory; keys and mouse reports are read from the terminal directly and
+// decoded here, so ncurses never reads input.
 #include "platform/terminal_machine.h"
 
+#include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <cerrno>
+#include <deque>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/term_look.h"
+#include "platform/terminfo.h"
 
 namespace {
 
-volatile sig_atomic_t SignalSeen = 0;
-TerminalMachine* Instance = nullptr;
+const int In = STDIN_FILENO;
+const int Out = STDOUT_FILENO;
 
-void OnSignal(int) { SignalSeen = 1; }
+// Any-motion mouse tracking in SGR form, and off again.
+const char MouseOnSeq[] = "\033[?1000h\033[?1003h\033[?1006h";
+const char MouseOffSeq[] = "\033[?1006l\033[?1003l\033[?1000l";
 
-void WriteAll(const std::string& s) {
+// Keys and mouse reports kept at most; beyond that a flood is dropped.
+const size_t MaxQueued = 65536;
+
+// ---- State shared with the signal handlers -----------------------------------
+
+enum : int { TtyNormal = 0, TtyRaw = 1, TtyScreen = 2, TtyUnknown = 3 };
+
+volatile sig_atomic_t TerminateSignal = 0;  // SIGTERM, SIGHUP, SIGINT
+volatile sig_atomic_t ResizeSignal = 0;
+volatile sig_atomic_t ContinueSignal = 0;
+volatile sig_atomic_t TtyState = TtyNormal;  // what the terminal is set to
+TerminalMachine* volatile Instance = nullptr;
+struct termios SavedTty;
+volatile sig_atomic_t HaveSavedTty = 0;
+// What leaves the full screen, ready for the handlers.
+char LeaveSeq[512];
+volatile sig_atomic_t LeaveLen = 0;
+
+const int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS};
+struct sigaction OldFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
+
+void WriteAll(const char* s, size_t n) {
   size_t done = 0;
-  while (done < s.size()) {
-    ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
-    if (n < 0) {
+  while (done < n) {
+    ssize_t w = write(Out, s + done, n - done);
+    if (w < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    done += size_t(n);
+    done += size_t(w);
   }
 }
 
-// SGR sequence for a text attribute.
-std::string Sgr(uint8_t attr) {
-  static const int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order to ANSI
-  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  std::string s = "\033[0;";
-  s += std::to_string(fg >= 8 ? 90 + Ansi[fg - 8] : 30 + Ansi[fg]);
-  s += ";" + std::to_string(40 + Ansi[bg]);
-  s += "m";
-  return s;
+void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
+
+// Async-signal-safe: the terminal back to its normal mode and screen.
+void RestoreTtyNow() {
+  int state = TtyState;
+  if (state == TtyScreen || state == TtyUnknown) WriteAll(LeaveSeq, size_t(LeaveLen));
+  if (HaveSavedTty && state != TtyNormal) tcsetattr(In, TCSANOW, &SavedTty);
+  TtyState = TtyNormal;
+}
+
+void OnTerminateSignal(int) {
+  TerminateSignal = 1;
+  if (Instance) Instance->RequestTerminate();
+}
+
+void OnResize(int) { ResizeSignal = 1; }
+
+void OnContinue(int) { ContinueSignal = 1; }
+
+// Ctrl-Z reaches us only from outside (raw mode delivers it as a key): the
+// terminal is put back, we stop, and on return the screen is set up again.
+void OnStop(int) {
+  int saved = errno;
+  int state = TtyState;
+  RestoreTtyNow();
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, &old);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  if (state != TtyNormal) TtyState = TtyUnknown;
+  ContinueSignal = 1;
+  errno = saved;
+}
+
+// A fatal signal: the terminal back, then the earlier handler (the
+// sanitizers' report) or the default action.
+void OnFatal(int sig, siginfo_t* info, void* context) {
+  RestoreTtyNow();
+  for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i) {
+    if (FatalSignals[i] != sig) continue;
+    struct sigaction& old = OldFatal[i];
+    if (old.sa_flags & SA_SIGINFO) {
+      if (old.sa_sigaction) {
+        old.sa_sigaction(sig, info, context);
+      }
+    } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+      old.sa_handler(sig);
+    }
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void AtExitRestore() {
+  if (Instance) Instance->RestoreTerminal();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+void OnSanitizerDeath() { RestoreTtyNow(); }
+#endif
+
+void Catch(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+// ncursesw draws the glyphs only with a UTF-8 character type.
+void UseUtf8Locale() {
+  const char* got = setlocale(LC_CTYPE, "");
+  if (got && strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C.utf8");
+}
+
+bool TerminalSize(int& cols, int& rows) {
+  struct winsize ws {};
+  if ((ioctl(Out, TIOCGWINSZ, &ws) == 0 || ioctl(In, TIOCGWINSZ, &ws) == 0) && ws.ws_col > 0 &&
+      ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 struct TerminalMachine::Impl {
-  struct termios Saved {};
-  bool HaveSaved = false;
-  bool Raw = false;
-  bool OutTty = false;
-  bool InTty = false;
-  bool Colour = true;
-  uint8_t Queue[32];
-  int QueueCount = 0;
-  int MX = 0, MY = 0, MB = 0;
+  bool InTty = false, OutTty = false;
+  TermInfo Info;
+  bool HaveInfo = false;
+  TermCaps Caps;       // colours of the full screen
+  bool CanScreen = false;
+  bool LineAttrs = false;  // console lines may carry attributes
+  wchar_t Glyph[256];
+
+  SCREEN* Screen = nullptr;
+  bool CursesUp = false;  // ncurses in program mode (not ended for a child)
+  int VisCols = 0, VisRows = 0;  // the part of the screen the terminal shows
+  ShownScreen Shown;
+  bool Repaint = false;  // everything again, the terminal cleared first
+  bool LastBright = false;
+  int CursorCol = -2, CursorRow = -2;
+  CursorKind CursorShown = CursorKind::Underline;
+  bool CursorKnown = false;
+
+  bool MouseWanted = false;  // a reset found a mouse
+  bool MouseOn = false;
+  KeyDecoder Decoder;
+  std::vector<TermInput> Decoded;
+  std::deque<uint16_t> Keys;  // a character, or 0x100 | scan code
+  bool HaveScan = false;      // the 0 of an extended key was read
+  uint8_t Scan = 0;
+  // The pointer moves as reports arrive; changes of the buttons wait in
+  // turn, one for each read.
+  MousePointer Pointer;
+  int ArrivedButtons = 0, Buttons = 0;
+  std::deque<int> ButtonChanges;
+  bool InputEnded = false;
 };
 
 TerminalMachine::TerminalMachine() : P(new Impl) {
   Instance = this;
-  P->OutTty = isatty(STDOUT_FILENO);
-  P->InTty = isatty(STDIN_FILENO);
-  if (P->InTty && tcgetattr(STDIN_FILENO, &P->Saved) == 0) P->HaveSaved = true;
-  const char* term = getenv("TERM");
-  P->Colour = P->OutTty && term && strcmp(term, "dumb") != 0;
+  UseUtf8Locale();
+  P->InTty = isatty(In);
+  P->OutTty = isatty(Out);
+  if (P->InTty && tcgetattr(In, &SavedTty) == 0) HaveSavedTty = 1;
+  TtyState = TtyNormal;
+  SetRaw();  // outside child mode keys are read raw, Ctrl-C among them
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  int cols = 80, rows = 25;
+  TerminalSize(cols, rows);
+  SetGeometry(cols, rows);
+  P->Shown.Reset(Cols, Rows);
+  P->Pointer.SetScreen(Cols, Rows);
+  P->Pointer.Reset();
+
+  const char* term = getenv("TERM");
+  if (P->OutTty && term && *term) P->HaveInfo = LoadTermInfo(Out, P->Info);
+  const TermInfo& info = P->Info;
+  if (P->HaveInfo && info.Colours >= 8) {
+    int fg = info.Colours >= 16 ? 16 : 8, bg = fg;
+    if (fg * bg > info.Pairs) bg = 8;
+    if (fg * bg > info.Pairs) fg = 8;
+    if (fg * bg <= info.Pairs) {
+      P->Caps.Foregrounds = fg;
+      P->Caps.Backgrounds = bg;
+    }
+  }
+  P->CanScreen = P->HaveInfo && info.CanAddress;
+  P->LineAttrs = P->HaveInfo && term && strcmp(term, "dumb") != 0;
+  std::string leave = std::string(MouseOffSeq) + info.Leave;
+  if (leave.size() >= sizeof LeaveSeq) leave = MouseOffSeq;
+  memcpy(LeaveSeq, leave.data(), leave.size());
+  LeaveLen = sig_atomic_t(leave.size());
+
+  for (int c = 0; c < 256; ++c) {
+    wchar_t g = wchar_t(Cp437Glyph(uint8_t(c)));
+    P->Glyph[c] = wcwidth(g) == 1 ? g : L'?';
+  }
+
+  Catch(SIGTERM, OnTerminateSignal, 0);
+  Catch(SIGHUP, OnTerminateSignal, 0);
+  Catch(SIGINT, OnTerminateSignal, 0);
+  Catch(SIGWINCH, OnResize, SA_RESTART);
+  Catch(SIGCONT, OnContinue, SA_RESTART);
+  Catch(SIGTSTP, OnStop, SA_RESTART);
   signal(SIGPIPE, SIG_IGN);
+  for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i) {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnFatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+    sigaction(FatalSignals[i], &sa, &OldFatal[i]);
+  }
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    atexit(AtExitRestore);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
+  }
 }
 
 TerminalMachine::~TerminalMachine() {
   RestoreTerminal();
+  for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i)
+    sigaction(FatalSignals[i], &OldFatal[i], nullptr);
   if (Instance == this) Instance = nullptr;
   delete P;
 }
 
-void TerminalMachine::RestoreTerminal() {
-  if (P->HaveSaved) tcsetattr(STDIN_FILENO, TCSAFLUSH, &P->Saved);
-  P->Raw = false;
-  if (P->Colour) WriteAll("\033[0m");
+// ---- Terminal modes -------------------------------------------------------------
+
+void TerminalMachine::SetRaw() {
+  if (!HaveSavedTty || TtyState == TtyRaw) return;
+  struct termios raw = SavedTty;
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(In, TCSANOW, &raw);
+  TtyState = TtyRaw;
 }
 
-void TerminalMachine::KeysRaw(bool on) {
-  if (!P->HaveSaved || on == P->Raw) return;
-  if (on) {
-    struct termios raw = P->Saved;
-    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL | INLCR | ISTRIP);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  } else {
-    tcsetattr(STDIN_FILENO, TCSANOW, &P->Saved);
+void TerminalMachine::SetNormal() {
+  if (!HaveSavedTty || TtyState == TtyNormal) return;
+  tcsetattr(In, TCSANOW, &SavedTty);
+  TtyState = TtyNormal;
+}
+
+void TerminalMachine::MouseReporting(bool on) {
+  if (on == P->MouseOn) return;
+  if (on && !(P->MouseWanted && P->CursesUp)) return;
+  fflush(stdout);
+  WriteAll(on ? MouseOnSeq : MouseOffSeq);
+  P->MouseOn = on;
+}
+
+void TerminalMachine::RestoreTerminal() {
+  if (P->CursesUp) {
+    MouseReporting(false);
+    if (!P->Info.StyleReset.empty()) {
+      fflush(stdout);
+      WriteAll(P->Info.StyleReset);
+    }
+    endwin();
+    P->CursesUp = false;
+    TtyState = TtyNormal;
   }
-  P->Raw = on;
+  if (P->Screen) {
+    delscreen(P->Screen);
+    P->Screen = nullptr;
+  }
+  fflush(stdout);
+  SetNormal();
+  FullScreen = false;
+  ChildMode = false;
 }
 
 void TerminalMachine::PollSignals() {
-  if (SignalSeen) RequestTerminate();
+  if (TerminateSignal) RequestTerminate();
+  if (ContinueSignal) {
+    ContinueSignal = 0;
+    // Back from a stop: the terminal may have been changed meanwhile.
+    if (P->CursesUp) {
+      endwin();
+      P->MouseOn = false;
+      P->Repaint = true;
+      P->CursorKnown = false;
+      ResizeSignal = 1;
+      TtyState = TtyScreen;
+      Present();
+      MouseReporting(true);
+    } else if (TtyState != TtyNormal) {
+      TtyState = TtyUnknown;
+    }
+  }
 }
 
-// ---- Clock ------------------------------------------------------------------
+// ---- Clock ----------------------------------------------------------------------
 
 void TerminalMachine::GetTime(MachineTime& now) {
   struct timespec ts;
@@ -132,208 +367,412 @@ uint64_t TerminalMachine::Ticks() {
 }
 
 void TerminalMachine::Delay(int ms) {
+  PollSignals();
   if (ScreenOutput()) Present();
   if (ms <= 0) return;
-  struct timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+  struct timespec ts {ms / 1000, long(ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
   PollSignals();
 }
 
-// ---- Screen (full screen comes with the terminal presentation) --------------
+// ---- Full screen ----------------------------------------------------------------
 
-bool TerminalMachine::IsColor() { return P->Colour; }
+bool TerminalMachine::IsColor() { return P->Caps.Foregrounds > 0; }
+
 void TerminalMachine::WaitRetrace() { Delay(16); }
-void TerminalMachine::Present() {}
-void TerminalMachine::BeginFullScreen() { FullScreen = true; }
-void TerminalMachine::EndFullScreen() { FullScreen = false; }
-void TerminalMachine::BeginChildMode() {
-  KeysRaw(false);
-  ChildMode = true;
-}
-void TerminalMachine::EndChildMode() { ChildMode = false; }
 
-// ---- Console lines ------------------------------------------------------------
+void TerminalMachine::SizeScreen() {
+  int cols = COLS, rows = LINES;
+  if (TerminalSize(cols, rows) && (cols != COLS || rows != LINES)) resize_term(rows, cols);
+  P->VisCols = COLS < Cols ? COLS : Cols;
+  P->VisRows = LINES < Rows ? LINES : Rows;
+  P->Shown.Invalidate();
+  P->Repaint = true;
+}
+
+void TerminalMachine::BeginFullScreen() {
+  if (FullScreen) return;
+  FullScreen = true;
+  if (!P->CanScreen || ChildMode) return;
+  SetNormal();
+  fflush(stdout);
+  P->Screen = newterm(nullptr, stdout, stdin);
+  if (!P->Screen) return;
+  set_term(P->Screen);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  typeahead(-1);  // never hold drawing back for pending input
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, TRUE);
+  if (P->Caps.Foregrounds > 0 && has_colors()) {
+    start_color();
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    int nfg = P->Caps.Foregrounds, nbg = P->Caps.Backgrounds;
+    for (int bg = 0; bg < nbg; ++bg)
+      for (int fg = 0; fg < nfg; ++fg) {
+        int pair = PairNumber(fg, bg, P->Caps);
+        if (pair != 0) init_pair(short(pair), short(fg), short(bg));
+      }
+  }
+  P->CursesUp = true;
+  TtyState = TtyScreen;
+  P->CursorKnown = false;
+  P->LastBright = BrightBg;
+  SizeScreen();
+  Present();
+  MouseReporting(true);
+}
+
+void TerminalMachine::EndFullScreen() {
+  if (!FullScreen) return;
+  if (P->CursesUp) {
+    MouseReporting(false);
+    if (!P->Info.StyleReset.empty()) {
+      fflush(stdout);
+      WriteAll(P->Info.StyleReset);
+    }
+    endwin();
+    P->CursesUp = false;
+    TtyState = TtyNormal;
+  }
+  if (P->Screen) {
+    delscreen(P->Screen);
+    P->Screen = nullptr;
+  }
+  fflush(stdout);
+  FullScreen = false;
+  if (!ChildMode) SetRaw();
+}
+
+void TerminalMachine::ShowCursor() {
+  CursorKind kind = CursorKindOf(Shape);
+  int col = WinX1 + CurX - 2, row = WinY1 + CurY - 2;
+  if (col < 0 || row < 0 || col >= P->VisCols || row >= P->VisRows) kind = CursorKind::Hidden;
+  if (kind == CursorKind::Hidden) {
+    col = 0;
+    row = 0;
+  }
+  if (!P->CursorKnown || kind != P->CursorShown) {
+    if (kind == CursorKind::Hidden)
+      curs_set(0);
+    else
+      curs_set(kind == CursorKind::Block && P->Info.StyleBlock.empty() ? 2 : 1);
+  }
+  wmove(stdscr, row, col);
+  P->CursorCol = col;
+  P->CursorRow = row;
+}
+
+void TerminalMachine::Present() {
+  PollSignals();
+  if (!ScreenOutput() || !P->CursesUp) return;
+  if (ResizeSignal) {
+    ResizeSignal = 0;
+    SizeScreen();
+  }
+  if (BrightBg != P->LastBright) {
+    P->LastBright = BrightBg;
+    P->Shown.Invalidate();
+  }
+  const TermCaps caps = P->Caps;
+  const bool bright = BrightBg;
+  int sent = P->Shown.Update(VideoRam, P->VisCols, P->VisRows, [&](int x, int y, Cell cell) {
+    CellLook look = LookOf(CellAttr(cell), caps, bright);
+    wchar_t text[2] = {look.Blank ? L' ' : P->Glyph[CellChar(cell)], 0};
+    attr_t a = A_NORMAL;
+    if (look.Bold) a |= A_BOLD;
+    if (look.Blink) a |= A_BLINK;
+    if (look.Reverse) a |= A_REVERSE;
+    if (look.Underline) a |= A_UNDERLINE;
+    short pair = short(caps.Foregrounds > 0 ? PairNumber(look.Fg, look.Bg, caps) : 0);
+    cchar_t cc;
+    setcchar(&cc, text, a, pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &cc);
+  });
+  CursorKind kind = CursorKindOf(Shape);
+  int col = WinX1 + CurX - 2, row = WinY1 + CurY - 2;
+  bool cursorMoved = !P->CursorKnown || kind != P->CursorShown ||
+                     (kind != CursorKind::Hidden && (col != P->CursorCol || row != P->CursorRow));
+  if (sent == 0 && !cursorMoved && !P->Repaint) return;
+  ShowCursor();
+  if (P->Repaint) clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  P->Repaint = false;
+  // The cursor's style goes out after the frame, with the terminal's own
+  // control where it has one.
+  CursorKind shown = CursorKindOf(Shape);
+  if (col < 0 || row < 0 || col >= P->VisCols || row >= P->VisRows) shown = CursorKind::Hidden;
+  if ((!P->CursorKnown || shown != P->CursorShown) && shown != CursorKind::Hidden) {
+    const std::string& style =
+        shown == CursorKind::Block ? P->Info.StyleBlock : P->Info.StyleUnderline;
+    if (!style.empty()) {
+      fflush(stdout);
+      WriteAll(style);
+    }
+  }
+  P->CursorShown = shown;
+  P->CursorKnown = true;
+}
+
+// ---- Child mode ---------------------------------------------------------------------
+
+void TerminalMachine::BeginChildMode() {
+  if (ChildMode) return;
+  ChildMode = true;
+  if (P->CursesUp) {
+    MouseReporting(false);
+    if (!P->Info.StyleReset.empty()) {
+      fflush(stdout);
+      WriteAll(P->Info.StyleReset);
+    }
+    endwin();  // the normal screen and mode back
+    fflush(stdout);
+    P->CursesUp = false;
+    TtyState = TtyNormal;
+  } else {
+    SetNormal();
+  }
+}
+
+void TerminalMachine::EndChildMode() {
+  if (!ChildMode) return;
+  ChildMode = false;
+  if (FullScreen && P->Screen) {
+    P->CursesUp = true;
+    TtyState = TtyScreen;
+    P->CursorKnown = false;
+    ResizeSignal = 1;  // the size may have changed meanwhile
+    Present();         // ncurses takes its mode back and repaints whole
+    MouseReporting(true);
+  } else {
+    SetRaw();
+  }
+}
+
+bool TerminalMachine::BeforeChild() {
+  bool implicit = ScreenOutput() && P->CursesUp;
+  if (implicit) BeginChildMode();
+  SetNormal();
+  fflush(stdout);
+  return implicit;
+}
+
+void TerminalMachine::AfterChild(bool implicitChildMode) {
+  // Whatever the child did to the terminal, it is in its normal mode now.
+  if (HaveSavedTty) tcsetattr(In, TCSANOW, &SavedTty);
+  TtyState = TtyNormal;
+  if (implicitChildMode)
+    EndChildMode();
+  else if (!ChildMode)
+    SetRaw();
+}
+
+int TerminalMachine::Execute(const std::string& path, const std::vector<std::string>& args) {
+  bool implicit = BeforeChild();
+  int rc = Machine::Execute(path, args);
+  AfterChild(implicit);
+  return rc;
+}
+
+int TerminalMachine::SwapSpawn(const std::string& path, const std::vector<std::string>& args) {
+  bool implicit = BeforeChild();
+  int rc = Machine::SwapSpawn(path, args);
+  AfterChild(implicit);
+  return rc;
+}
+
+// ---- Console lines --------------------------------------------------------------------
 
 void TerminalMachine::LineOut(const std::string& text, uint8_t attr) {
-  KeysRaw(false);
+  std::string sgr = P->LineAttrs ? LineSgr(attr, P->Caps, BrightBg) : std::string();
   std::string out;
-  if (P->Colour) out += Sgr(attr);
-  out += Cp437ToUtf8(text, true);
-  if (P->Colour) out += "\033[0m";
+  bool coloured = false;
+  for (unsigned char ch : text) {
+    bool control = ch == '\r' || ch == '\n' || ch == 8 || ch == 7 || ch == '\t';
+    if (control) {
+      // Colours end before a line end, so that a scrolled line is not
+      // filled with the background.
+      if (coloured) out += "\033[0m";
+      coloured = false;
+      out += char(ch);
+    } else {
+      if (!coloured && !sgr.empty()) {
+        out += sgr;
+        coloured = true;
+      }
+      AppendUtf8(out, Cp437Glyph(ch));
+    }
+  }
+  if (coloured) out += "\033[0m";
+  fflush(stdout);
   WriteAll(out);
 }
 
 void TerminalMachine::LineClearEol(uint8_t attr) {
-  if (P->Colour) WriteAll(Sgr(attr) + "\033[K\033[0m");
+  if (!P->LineAttrs || P->Info.ClearEol.empty()) return;
+  std::string sgr = LineSgr(attr, P->Caps, BrightBg);
+  WriteAll(sgr + P->Info.ClearEol + (sgr.empty() ? "" : "\033[0m"));
 }
 
 void TerminalMachine::LineClearScreen(uint8_t attr) {
-  if (P->Colour)
-    WriteAll(Sgr(attr) + "\033[H\033[2J\033[0m");
-  else if (P->OutTty)
-    WriteAll("\n");
+  if (!P->LineAttrs || P->Info.Clear.empty()) {
+    if (P->OutTty) WriteAll("\r\n");
+    return;
+  }
+  std::string sgr = LineSgr(attr, P->Caps, BrightBg);
+  WriteAll(sgr + P->Info.Clear + (sgr.empty() ? "" : "\033[0m"));
 }
 
-// ---- Keyboard -------------------------------------------------------------------
+// ---- Keyboard and mouse input -----------------------------------------------------------
 
-namespace {
-
-bool WaitReadable(int timeoutMs) {
-  struct pollfd pfd{STDIN_FILENO, POLLIN, 0};
+bool TerminalMachine::ReadSome(int timeoutMs) {
+  if (P->InputEnded) {
+    if (timeoutMs > 0) {
+      struct timespec ts {timeoutMs / 1000, long(timeoutMs % 1000) * 1000000L};
+      nanosleep(&ts, nullptr);
+    }
+    return false;
+  }
+  struct pollfd pfd {In, POLLIN, 0};
   int rc = poll(&pfd, 1, timeoutMs);
-  return rc > 0;
-}
-
-}  // namespace
-
-bool TerminalMachine::ReadByte(uint8_t& b, int timeoutMs) {
-  if (!WaitReadable(timeoutMs)) return false;
-  ssize_t n = read(STDIN_FILENO, &b, 1);
-  if (n == 1) return true;
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) RequestTerminate();
+  if (rc <= 0) return false;
+  if (!(pfd.revents & POLLIN)) {
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) P->InputEnded = true;
+    return false;
+  }
+  uint8_t buf[4096];
+  ssize_t n = read(In, buf, sizeof buf);
+  if (n > 0) {
+    P->Decoder.Feed(buf, size_t(n));
+    return true;
+  }
+  // End of input or a broken terminal: a hang-up, once the keys that came
+  // before it have been read.
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) P->InputEnded = true;
   return false;
 }
 
-bool TerminalMachine::PollInput(int timeoutMs) {
-  if (P->QueueCount > 0) return true;
-  KeysRaw(true);
-  uint8_t b;
-  if (!ReadByte(b, timeoutMs)) return false;
-  Decode(b);
-  return P->QueueCount > 0;
+void TerminalMachine::TakeDecoded() {
+  for (const TermInput& in : P->Decoded) {
+    if (in.Type == TermInput::Mouse) {
+      P->Pointer.Track(in.Report);
+      int after = ButtonsAfter(P->ArrivedButtons, in.Report);
+      if (after != P->ArrivedButtons && P->ButtonChanges.size() < MaxQueued) {
+        P->ArrivedButtons = after;
+        P->ButtonChanges.push_back(after);
+      }
+    } else if (P->Keys.size() < MaxQueued) {
+      P->Keys.push_back(in.Type == TermInput::Extended ? uint16_t(0x100 | in.Code) : in.Code);
+    }
+  }
+  P->Decoded.clear();
 }
 
-void TerminalMachine::Decode(uint8_t first) {
-  auto push = [&](uint8_t k) {
-    if (P->QueueCount < int(sizeof P->Queue)) P->Queue[P->QueueCount++] = k;
-  };
-  auto ext = [&](uint8_t scan) {
-    push(0);
-    push(scan);
-  };
-  if (first == 127) {
-    push(8);
-    return;
+void TerminalMachine::Pump(int timeoutMs, bool resolve) {
+  if (!P->CursesUp) SetRaw();
+  if (ReadSome(timeoutMs)) {
+    P->Decoder.Decode(false, P->Decoded);
+    // Take what else is there at once, so that fast typing is not lost.
+    for (int more = 0; more < 16 && ReadSome(0); ++more) P->Decoder.Decode(false, P->Decoded);
   }
-  if (first != 27) {
-    if (first < 0x80) {
-      push(first);
-      return;
-    }
-    // A UTF-8 character: collect it and map it to the code page.
-    std::string seq(1, char(first));
-    int more = (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2 : (first & 0xF8) == 0xF0 ? 3 : 0;
-    for (int i = 0; i < more; ++i) {
-      uint8_t b;
-      if (!ReadByte(b, 25)) break;
-      seq += char(b);
-    }
-    bool lost = false;
-    std::string cp = Utf8ToCp437(seq, &lost);
-    if (!lost && cp.size() == 1) push(uint8_t(cp[0]));
-    return;
-  }
-  uint8_t b;
-  if (!ReadByte(b, 25)) {
-    push(27);
-    return;
-  }
-  if (b != '[' && b != 'O') {
-    static const uint8_t AltScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    if (b >= 'a' && b <= 'z') ext(AltScan[b - 'a']);
-    else if (b >= 'A' && b <= 'Z') ext(AltScan[b - 'A']);
-    else push(27);
-    return;
-  }
-  std::string params;
-  uint8_t final = 0;
-  for (int i = 0; i < 16; ++i) {
-    uint8_t c;
-    if (!ReadByte(c, 25)) break;
-    if (c >= 0x40 && c <= 0x7E) {
-      final = c;
-      break;
-    }
-    params += char(c);
-  }
-  switch (final) {
-    case 'A': ext(0x48); return;
-    case 'B': ext(0x50); return;
-    case 'C': ext(0x4D); return;
-    case 'D': ext(0x4B); return;
-    case 'H': ext(0x47); return;
-    case 'F': ext(0x4F); return;
-    case 'P': ext(0x3B); return;
-    case 'Q': ext(0x3C); return;
-    case 'R': ext(0x3D); return;
-    case 'S': ext(0x3E); return;
-    case '~': {
-      int n = atoi(params.c_str());
-      switch (n) {
-        case 1: case 7: ext(0x47); return;
-        case 4: case 8: ext(0x4F); return;
-        case 2: ext(0x52); return;
-        case 3: ext(0x53); return;
-        case 5: ext(0x49); return;
-        case 6: ext(0x51); return;
-        case 15: ext(0x3F); return;
-        case 17: ext(0x40); return;
-        case 18: ext(0x41); return;
-        case 19: ext(0x42); return;
-        case 20: ext(0x43); return;
-        case 21: ext(0x44); return;
-        default: return;
-      }
-    }
-    default:
-      return;
-  }
+  for (int round = 0; resolve && P->Decoder.Incomplete() && round < 64; ++round)
+    P->Decoder.Decode(!ReadSome(25), P->Decoded);
+  TakeDecoded();
 }
 
 bool TerminalMachine::KeyAvailable() {
   PollSignals();
   CheckTerminate();
-  bool got = PollInput(10);
+  if (ScreenOutput()) Present();
+  if (P->HaveScan || !P->Keys.empty()) return true;
+  Pump(10, true);
+  if (P->HaveScan || !P->Keys.empty()) return true;
+  if (P->InputEnded) RequestTerminate();
   PollSignals();
   CheckTerminate();
-  return got;
+  return false;
 }
 
 uint8_t TerminalMachine::ReadKey() {
-  while (P->QueueCount == 0) {
-    PollInput(100);
+  if (P->HaveScan) {
+    P->HaveScan = false;
+    return P->Scan;
+  }
+  for (;;) {
     PollSignals();
     CheckTerminate();
+    if (!P->Keys.empty()) break;
+    if (P->InputEnded) {
+      if (Terminating) return 27;  // nothing more will come
+      RequestTerminate();
+      CheckTerminate();
+    }
+    if (ScreenOutput()) Present();
+    Pump(50, true);
   }
-  uint8_t k = P->Queue[0];
-  memmove(P->Queue, P->Queue + 1, size_t(P->QueueCount - 1));
-  --P->QueueCount;
-  return k;
+  uint16_t k = P->Keys.front();
+  P->Keys.pop_front();
+  if (k & 0x100) {
+    P->HaveScan = true;
+    P->Scan = uint8_t(k & 0xFF);
+    return 0;
+  }
+  return uint8_t(k);
 }
 
 void TerminalMachine::FlushTypeAhead() {
-  P->QueueCount = 0;
-  if (P->InTty) tcflush(STDIN_FILENO, TCIFLUSH);
+  // Pending bytes go through the decoder, so that a sequence is never cut
+  // in two; the keys are dropped, mouse reports kept.  The second half of
+  // an extended key already begun stays, as with the DOS console.
+  Pump(0, false);
+  P->Keys.clear();
 }
 
-// ---- Mouse, sound ---------------------------------------------------------------
+bool TerminalMachine::MouseReset() {
+  P->MouseWanted = P->HaveInfo && P->Info.HasMouse && P->InTty && P->OutTty;
+  P->Pointer.SetScreen(Cols, Rows);
+  P->Pointer.Reset();
+  P->ArrivedButtons = P->Buttons = 0;
+  P->ButtonChanges.clear();
+  if (P->MouseWanted) MouseReporting(true);
+  return P->MouseWanted;
+}
 
-bool TerminalMachine::MouseReset() { return false; }
 void TerminalMachine::MouseRead(int& x, int& y, int& buttons) {
-  x = P->MX;
-  y = P->MY;
-  buttons = P->MB;
+  Pump(0, false);
+  // One change of the buttons per read, so that a click that came in one
+  // piece is still seen down and then up.
+  if (!P->ButtonChanges.empty()) {
+    P->Buttons = P->ButtonChanges.front();
+    P->ButtonChanges.pop_front();
+  }
+  x = P->Pointer.X;
+  y = P->Pointer.Y;
+  buttons = P->Buttons;
 }
-void TerminalMachine::MouseSetPosition(int x, int y) {
-  P->MX = x;
-  P->MY = y;
-}
-void TerminalMachine::Beep() { WriteAll("\a"); }
 
-// ---- Ending ---------------------------------------------------------------------
+void TerminalMachine::MouseSetPosition(int x, int y) {
+  Pump(0, false);  // movement that came before counts from the old place
+  P->Pointer.SetPosition(x, y);
+}
+
+// ---- Sound and ending ---------------------------------------------------------------------
+
+void TerminalMachine::Beep() {
+  if (P->CursesUp) {
+    beep();
+    return;
+  }
+  fflush(stdout);
+  WriteAll(P->Info.Bell.empty() ? std::string("\a") : P->Info.Bell);
+}
 
 void TerminalMachine::ExitProgram(int code) {
   RestoreTerminal();

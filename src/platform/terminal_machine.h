@@ -1,4 +1,11 @@
 // The real machine: POSIX services and the terminal through ncursesw.
+//
+// Video memory is the screen; in the full screen outside child mode the
+// terminal is brought up to date from it (only changed cells) whenever the
+// program polls for input or waits.  Before the full screen and in child
+// mode console output goes out as ordinary coloured lines.  Keys are read
+// in raw mode and decoded to DOS codes; the terminal's mouse reports drive
+// a virtual mouse pointer.  The terminal is put back on every way out.
 #pragma once
 
 #include "platform/machine.h"
@@ -25,6 +32,8 @@ class TerminalMachine : public Machine {
   void MouseRead(int& x, int& y, int& buttons) override;
   void MouseSetPosition(int x, int y) override;
   void Beep() override;
+  int Execute(const std::string& path, const std::vector<std::string>& args) override;
+  int SwapSpawn(const std::string& path, const std::vector<std::string>& args) override;
   [[noreturn]] void ExitProgram(int code) override;
 
   // Puts the terminal back into its normal state; safe to call repeatedly
@@ -37,12 +46,20 @@ class TerminalMachine : public Machine {
   void LineClearScreen(uint8_t attr) override;
 
  private:
-  bool PollInput(int timeoutMs);
-  bool ReadByte(uint8_t& b, int timeoutMs);
-  void Decode(uint8_t first);
-  void KeysRaw(bool on);
-  void PollSignals();
-
   struct Impl;
+  // Reads what the terminal sent within timeoutMs; with resolve, waits up
+  // to 25 ms to complete a sequence and then takes it as it stands.
+  void Pump(int timeoutMs, bool resolve);
+  bool ReadSome(int timeoutMs);
+  void TakeDecoded();
+  void PollSignals();
+  void SetRaw();
+  void SetNormal();
+  void SizeScreen();
+  void MouseReporting(bool on);
+  void ShowCursor();
+  bool BeforeChild();
+  void AfterChild(bool implicitChildMode);
+
   Impl* P;
 };

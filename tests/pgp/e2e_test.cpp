@@ -1,0 +1,707 @@
+// The pgp command end to end, with a real gpg in throwaway homes. The keys
+// are made once for the whole program; every test works on its own copy of
+// that home, so tests never see each other's changes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "armor.h"
+#include "harness.h"
+#include "packets.h"
+
+namespace {
+
+struct World {
+  std::string Root;       // /tmp/op-XXXXXX: short, for gpg-agent's socket names
+  std::string Home;       // Alice, Bob (with a pass phrase), Carol
+  std::string DaveHome;   // an outsider's home
+  std::string DaveKey;    // Dave's public key, armoured
+  std::vector<std::string> Homes;  // every home made; their agents end with the program
+  std::string Alice, Bob, Carol, Dave;  // fingerprints
+  std::string MakeOutput;  // what key generation printed
+};
+World* g = nullptr;
+
+const std::string kBobId = "Bob \"Bobby\" O'Neil; $(touch pwned) <bob@example.org>";
+const std::string kCarolId = "-carol dash <carol@example.org>";
+const std::string kBobPass = "bob's pass phrase";
+
+Ring ReadRing(const std::string& path) {
+  Ring ring;
+  ParseRing(ReadFile(path), ring);
+  return ring;
+}
+
+std::vector<std::string> Fingerprints(const Ring& ring) {
+  std::vector<std::string> out;
+  for (const KeyBlock& k : ring.Keys) out.push_back(k.Fpr());
+  return out;
+}
+
+// Key ids (16 hex digits) of gpg status lines of one kind, in order.
+std::vector<std::string> StatusField(const std::string& status, const std::string& keyword, size_t field = 1) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  std::string mark = "[GNUPG:] " + keyword + " ";
+  while ((at = status.find(mark, at)) != std::string::npos) {
+    size_t end = status.find('\n', at);
+    std::string line = status.substr(at + mark.size(), end - at - mark.size());
+    at = end;
+    std::vector<std::string> f;
+    for (size_t a = 0;;) {
+      size_t b = line.find(' ', a);
+      f.push_back(line.substr(a, b == std::string::npos ? std::string::npos : b - a));
+      if (b == std::string::npos) break;
+      a = b + 1;
+    }
+    if (field - 1 < f.size()) out.push_back(f[field - 1]);
+  }
+  return out;
+}
+
+std::string SubkeyId(const std::string& ringPath, const std::string& fpr) {
+  for (const KeyBlock& k : ReadRing(ringPath).Keys)
+    if (k.Fpr() == fpr && !k.Subkeys.empty()) return k.Subkeys[0].KeyIdHex();
+  return "";
+}
+
+class PgpWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g = new World;
+    g->Root = MakeTempDir("/tmp/op-XXXXXX");
+    g->Home = g->Root + "/h";
+    g->DaveHome = g->Root + "/d";
+    std::string work = g->Root + "/w";
+    mkdir(work.c_str(), 0700);
+    g->Homes = {g->Home, g->DaveHome};
+    RunSetup setup;
+    setup.Cwd = work;
+    setup.PgpPath = g->Home;
+    auto make = [&](std::vector<std::string> args, std::map<std::string, std::string> env) {
+      setup.Env = env;
+      RunOutcome r = RunPgp(args, setup);
+      g->MakeOutput += r.Output;
+      EXPECT_EQ(r.Exit, 0) << r.Output;
+    };
+    make({"-kg", "1024", "Alice Example <alice@example.org>", "+batchmode"}, {});
+    make({"-kg", "1024", kBobId, "+batchmode"}, {{"PGPPASS", kBobPass}});
+    make({"-kg", "+batchmode", "--", "1024", kCarolId}, {});
+    setup.PgpPath = g->DaveHome;
+    make({"-kg", "1024", "Dave Outsider <dave@example.net>", "+batchmode"}, {});
+    make({"-kxa", "Dave", g->Root + "/dave.asc", "+batchmode"}, {});
+    g->DaveKey = ReadFile(g->Root + "/dave.asc");
+    std::vector<std::string> fprs = Fingerprints(ReadRing(g->Home + "/PUBRING.PGP"));
+    ASSERT_EQ(fprs.size(), 3u);
+    g->Alice = fprs[0];
+    g->Bob = fprs[1];
+    g->Carol = fprs[2];
+    g->Dave = Fingerprints(ReadRing(g->DaveHome + "/PUBRING.PGP")).at(0);
+    EXPECT_FALSE(Exists(work + "/pwned"));
+  }
+  void TearDown() override {
+    for (const std::string& h : g->Homes) KillAgent(h);
+    RemoveTree(g->Root);
+    delete g;
+  }
+};
+
+const auto* const kWorld = ::testing::AddGlobalTestEnvironment(new PgpWorld);
+
+class PgpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(g, nullptr);
+    Dir = MakeTempDir(g->Root + "/t-XXXXXX");
+    Home = Dir + "/h";
+    Work = Dir + "/w";
+    Tmp = Dir + "/tmp";
+    CopyTree(g->Home, Home);
+    g->Homes.push_back(Home);
+    mkdir(Work.c_str(), 0700);
+    mkdir(Tmp.c_str(), 0700);
+  }
+  void TearDown() override {
+    KillAgent(Home);
+    RemoveTree(Dir);
+  }
+
+  RunSetup Setup(std::map<std::string, std::string> env = {}) const {
+    RunSetup s;
+    s.Cwd = Work;
+    s.PgpPath = Home;
+    s.TmpDir = Tmp;
+    s.Env = env;
+    return s;
+  }
+  RunOutcome Pgp(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+    return RunPgp(args, Setup(env));
+  }
+  RunOutcome PgpTty(std::vector<std::string> args, std::vector<Step> dialogue,
+                    std::map<std::string, std::string> env = {}) const {
+    RunSetup s = Setup(env);
+    s.Tty = true;
+    s.Dialogue = dialogue;
+    return RunPgp(args, s);
+  }
+  GpgOutcome Gpg(std::vector<std::string> args, const std::string& stdinData = "") const {
+    return RunGpgOn(Home, Home + "/PUBRING.PGP", args, stdinData);
+  }
+  std::string W(const std::string& name) const { return Work + "/" + name; }
+  std::string Note(const std::string& text = "Dear Jane,\r\nthe plans are in the usual place.\r\n") const {
+    WriteFile(W("note.txt"), text);
+    return text;
+  }
+  // Nothing of a run is left: no work directory, no temporary outputs.
+  void ExpectNoLeftovers() const {
+    EXPECT_TRUE(ListDir(Tmp).empty()) << ListDir(Tmp).front();
+    for (const std::string& n : ListDir(Work)) EXPECT_EQ(n.find(".pgp-"), std::string::npos) << n;
+  }
+
+  std::string Dir, Home, Work, Tmp;
+};
+
+TEST_F(PgpTest, KeyGenerationWritesPacketRingsWithStubSecrets) {
+  EXPECT_NE(g->MakeOutput.find("Key generation completed."), std::string::npos) << g->MakeOutput;
+  Bytes pub = ReadFile(Home + "/PUBRING.PGP"), sec = ReadFile(Home + "/SECRING.PGP");
+  ASSERT_GT(pub.size(), 12u);
+  EXPECT_NE(pub.substr(8, 4), "KBXf");  // never GnuPG's keybox
+  // Plain packet sequences: keys, user ids, signatures, subkeys; no trust packets.
+  for (const Bytes* file : {&pub, &sec}) {
+    size_t pos = 0;
+    while (pos < file->size()) {
+      Packet p;
+      size_t next;
+      ASSERT_TRUE(ReadPacket(*file, pos, p, next)) << pos;
+      EXPECT_TRUE(p.Tag == TagPublicKey || p.Tag == TagSecretKey || p.Tag == TagUserId || p.Tag == TagSignature ||
+                  p.Tag == TagPublicSubkey || p.Tag == TagSecretSubkey)
+          << p.Tag;
+      pos = next;
+    }
+  }
+  Ring pubRing = ReadRing(Home + "/PUBRING.PGP"), secRing = ReadRing(Home + "/SECRING.PGP");
+  ASSERT_EQ(pubRing.Keys.size(), 3u);
+  EXPECT_EQ(pubRing.Keys[1].UserIds, std::vector<Bytes>{kBobId});
+  EXPECT_EQ(pubRing.Keys[2].UserIds, std::vector<Bytes>{kCarolId});
+  EXPECT_EQ(Fingerprints(secRing), Fingerprints(pubRing));
+  for (const KeyBlock& k : secRing.Keys) {
+    EXPECT_TRUE(k.Secret);
+    EXPECT_FALSE(k.Primary.SecretMaterial);
+    ASSERT_EQ(k.Subkeys.size(), 1u);
+    EXPECT_FALSE(k.Subkeys[0].SecretMaterial);
+  }
+  for (const KeyBlock& k : pubRing.Keys) {
+    EXPECT_FALSE(k.Secret);
+    EXPECT_EQ(k.Primary.Bits, 1024u);
+    ASSERT_EQ(k.Subkeys.size(), 1u);
+  }
+  EXPECT_EQ(FileMode(Home + "/SECRING.PGP"), 0600u);
+
+  // gpg reads both rings the same way: the fingerprints, an encryption
+  // subkey, and secret keys as GNU dummy stubs only.
+  GpgOutcome list = Gpg({"--with-colons", "--fixed-list-mode", "--list-keys"});
+  for (const std::string& f : {g->Alice, g->Bob, g->Carol}) EXPECT_NE(list.Stdout.find(":" + f + ":"), std::string::npos);
+  EXPECT_NE(list.Stdout.find(":e:"), std::string::npos) << list.Stdout;
+  GpgOutcome packets = Gpg({"--list-packets", Home + "/SECRING.PGP"});
+  size_t stubs = 0;
+  for (size_t at = 0; (at = packets.Stdout.find("gnu-dummy S2K", at)) != std::string::npos; ++at) ++stubs;
+  EXPECT_EQ(stubs, 6u) << packets.Stdout;
+  EXPECT_EQ(packets.Stdout.find("skey["), std::string::npos);
+}
+
+TEST_F(PgpTest, DefaultKeySizeIs3072WithAnEncryptionSubkey) {
+  std::string home = Dir + "/fresh";
+  g->Homes.push_back(home);
+  RunSetup s = Setup();
+  s.PgpPath = home;
+  RunOutcome r = RunPgp({"-kg", "", "Big Key <big@example.org>", "+batchmode"}, s);
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  Ring ring = ReadRing(home + "/PUBRING.PGP");
+  ASSERT_EQ(ring.Keys.size(), 1u);
+  EXPECT_EQ(ring.Keys[0].Primary.Bits, 3072u);
+  ASSERT_EQ(ring.Keys[0].Subkeys.size(), 1u);
+  EXPECT_EQ(ring.Keys[0].Subkeys[0].Bits, 3072u);
+  EXPECT_EQ(Fingerprints(ReadRing(home + "/SECRING.PGP")), Fingerprints(ring));
+  KillAgent(home);
+}
+
+TEST_F(PgpTest, EncryptThenDecryptGivesTheTextBack) {
+  std::string text = Note();
+  RunOutcome r = Pgp({"-ea", "note.txt", "Alice"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note.ASC")).rfind("-----BEGIN PGP MESSAGE-----", 0), 0u);
+  EXPECT_EQ(FileMode(W("note.ASC")), 0600u);
+  EXPECT_EQ(ReadFile(W("note.txt")), text);
+  // gpg itself opens it.
+  GpgOutcome d = Gpg({"--decrypt", W("note.ASC")});
+  EXPECT_EQ(d.Exit, 0) << d.Stderr;
+  EXPECT_EQ(d.Stdout, text);
+  EXPECT_EQ(StatusField(d.Status, "ENC_TO"), std::vector<std::string>{SubkeyId(Home + "/PUBRING.PGP", g->Alice)});
+
+  // gpg on the home by itself, with no options, reads it as well.
+  RunSetup plain;
+  RunOutcome direct = RunProgram("/usr/bin/gpg", {"--homedir", Home, "--batch", "--decrypt", W("note.ASC")}, plain);
+  EXPECT_EQ(direct.Exit, 0) << direct.Output;
+  EXPECT_EQ(direct.Stdout, text);
+
+  r = Pgp({"note.ASC"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+  EXPECT_EQ(FileMode(W("note")), 0600u);
+  EXPECT_NE(r.Output.find("Plaintext filename: note"), std::string::npos) << r.Output;
+
+  // Without armour: FILE.PGP, read back by content as well.
+  unlink(W("note").c_str());
+  ASSERT_EQ(Pgp({"-es", "note.txt", "alice"}).Exit, 0);
+  EXPECT_EQ(Gpg({"--decrypt", W("note.PGP")}).Stdout, text);
+  r = Pgp({"note.PGP"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+  EXPECT_NE(r.Output.find("Good signature"), std::string::npos) << r.Output;
+  ExpectNoLeftovers();
+}
+
+TEST_F(PgpTest, SignAndEncryptToSeveralRecipients) {
+  std::string text = Note();
+  RunOutcome r = Pgp({"-esa", "--", "note.txt", "alice", "bobby", "-CAROL", "-u", "Alice"});
+  // -u after "--" is a recipient text like the others; it matches nobody.
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_FALSE(Exists(W("note.ASC")));
+
+  r = Pgp({"-esa", "-u", "alice", "+batchmode", "--", "note.txt", "alice", "bobby", "-CAROL"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome d = Gpg({"--decrypt", W("note.ASC")});
+  EXPECT_EQ(d.Stdout, text);
+  std::vector<std::string> to = StatusField(d.Status, "ENC_TO");
+  std::sort(to.begin(), to.end());
+  std::vector<std::string> want;
+  for (const std::string& f : {g->Alice, g->Bob, g->Carol}) want.push_back(SubkeyId(Home + "/PUBRING.PGP", f));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(to, want);
+  EXPECT_EQ(StatusField(d.Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
+
+  r = Pgp({"note.ASC"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+  EXPECT_NE(r.Output.find("Good signature from user \"Alice Example <alice@example.org>\""), std::string::npos)
+      << r.Output;
+}
+
+TEST_F(PgpTest, ClearSignAndVerify) {
+  std::string text = Note("Signed words.\nSecond line.\n");
+  RunOutcome r = Pgp({"-sat", "note.txt", "-u", "O'Neil;", "+batchmode"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  std::string signedText = ReadFile(W("note.ASC"));
+  EXPECT_EQ(signedText.rfind("-----BEGIN PGP SIGNED MESSAGE-----", 0), 0u);
+  EXPECT_NE(signedText.find("Signed words."), std::string::npos);
+  GpgOutcome v = Gpg({"--verify", W("note.ASC")});
+  EXPECT_EQ(v.Exit, 0) << v.Stderr;
+  EXPECT_EQ(StatusField(v.Status, "VALIDSIG"), std::vector<std::string>{g->Bob});
+
+  // Verified inside a mail text; the signed text goes to the name without extension.
+  WriteFile(W("reply.TMP"), "> quoted\n" + signedText + "-- \nsig\n");
+  r = Pgp({"reply.TMP"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("reply")), text);
+  EXPECT_NE(r.Output.find("Good signature"), std::string::npos);
+
+  // A detached signature checks the file of its name without extension.
+  GpgOutcome sig = Gpg({"--local-user", g->Alice, "--detach-sign", "--armor", "--output", W("note.txt.asc"), W("note.txt")});
+  ASSERT_EQ(sig.Exit, 0) << sig.Stderr;
+  r = Pgp({"note.txt.asc"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Good signature from user \"Alice Example"), std::string::npos) << r.Output;
+  WriteFile(W("note.txt"), text + "x");
+  EXPECT_EQ(Pgp({"note.txt.asc"}).Exit, 30);
+  WriteFile(W("note.txt"), text);
+
+  // A changed text: the verdict is a bad signature, and the run says so.
+  std::string forged = signedText;
+  forged.replace(forged.find("Signed words."), 13, "Signed w0rds.");
+  WriteFile(W("forged.ASC"), forged);
+  r = Pgp({"forged.ASC"});
+  EXPECT_EQ(r.Exit, 30) << r.Output;
+  EXPECT_NE(r.Output.find("Bad signature"), std::string::npos) << r.Output;
+}
+
+TEST_F(PgpTest, ArmourAFile) {
+  Bytes data("\x00\x01\x02\xFF\xFE binary\r\n\x1A", 14);
+  WriteFile(W("data.bin"), data);
+  RunOutcome r = Pgp({"-a", "data.bin"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome d = Gpg({"--decrypt", W("data.ASC")});
+  EXPECT_EQ(d.Exit, 0) << d.Stderr;
+  EXPECT_EQ(d.Stdout, data);
+
+  // Text mode carries lines, which come back with this system's line ends.
+  std::string text = Note("Dear Jane,\nthe plans are in the usual place.\n");
+  r = Pgp({"-at", "note.txt"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Gpg({"--decrypt", W("note.ASC")}).Stdout, text);
+  r = Pgp({"note.ASC"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+
+  // With a pass phrase alone.
+  unlink(W("note").c_str());
+  r = Pgp({"-ca", "note.txt", "+force"}, {{"PGPPASS", "only words"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Gpg({"--passphrase-fd", "0", "--decrypt", W("note.ASC")}, "only words\n").Stdout, text);
+  EXPECT_NE(Pgp({"note.ASC"}, {{"PGPPASS", "other words"}}).Exit, 0);
+  EXPECT_FALSE(Exists(W("note")));
+  r = Pgp({"note.ASC"}, {{"PGPPASS", "only words"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+}
+
+TEST_F(PgpTest, AddAKeyFromAMessage) {
+  Bytes before = ReadFile(Home + "/PUBRING.PGP");
+  WriteFile(W("mail.TMP"), "Hello, here is my key:\r\n\r\n" + g->DaveKey + "\r\nCheers, Dave\r\n");
+  RunOutcome r = Pgp({"mail.TMP", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;  // batch mode: the question is answered no
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), before);
+
+  r = PgpTty({"mail.TMP"}, {{"(y/N)? ", "y\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  Ring ring = ReadRing(Home + "/PUBRING.PGP");
+  EXPECT_EQ(Fingerprints(ring), (std::vector<std::string>{g->Alice, g->Bob, g->Carol, g->Dave}));
+  EXPECT_FALSE(Exists(W("mail")));  // a key block leaves no plain text
+  // The ring is still a plain packet file that gpg reads.
+  EXPECT_NE(Gpg({"--with-colons", "--list-keys"}).Stdout.find(g->Dave), std::string::npos);
+  // The secret ring lists the same own keys as before.
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/SECRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob, g->Carol}));
+
+  // Adding it again changes nothing.
+  r = Pgp({"-ka", W("mail.TMP")});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("No new keys"), std::string::npos) << r.Output;
+}
+
+TEST_F(PgpTest, ExtractKeys) {
+  RunOutcome r = Pgp({"-kxa", "0x" + g->Bob.substr(32), W("bob key")});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  ASSERT_TRUE(Exists(W("bob key")));
+  EXPECT_FALSE(Exists(W("bob key.ASC")));
+  GpgOutcome show = Gpg({"--with-colons", "--import-options", "show-only", "--import", W("bob key")});
+  EXPECT_NE(show.Stdout.find(g->Bob), std::string::npos) << show.Stdout << show.Stderr;
+  EXPECT_EQ(show.Stdout.find(g->Alice), std::string::npos);
+  EXPECT_EQ(show.Stdout.find("sec:"), std::string::npos);
+
+  r = Pgp({"-kxa", "", W("all.asc")});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  show = Gpg({"--with-colons", "--import-options", "show-only", "--import", W("all.asc")});
+  for (const std::string& f : {g->Alice, g->Bob, g->Carol}) EXPECT_NE(show.Stdout.find(f), std::string::npos);
+
+  r = Pgp({"-kxa", "nobody at all", W("none.asc")});
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_FALSE(Exists(W("none.asc")));
+}
+
+// Texts that a shell or gpg's own matching would read differently reach the
+// right key, and run nothing.
+TEST_F(PgpTest, UserIdsAreLookedUpByPgp26Rules) {
+  struct Case {
+    std::string Text, Fpr;
+  } cases[] = {
+      {"ALICE", g->Alice},
+      {"example.org", g->Alice},  // the first match in ring order
+      {"\"Bobby\" O'Neil; $(touch pwned)", g->Bob},
+      {"; $(touch", g->Bob},
+      {"-carol", g->Carol},
+      {"0x" + g->Carol.substr(32), g->Carol},
+      {"0x" + SubkeyId(Home + "/PUBRING.PGP", g->Bob).substr(8), g->Bob},
+  };
+  for (const Case& c : cases) {
+    unlink(W("k.asc").c_str());
+    RunOutcome r = Pgp({"-kxa", "--", c.Text, W("k.asc")});
+    ASSERT_EQ(r.Exit, 0) << c.Text << r.Output;
+    std::string armored = ReadFile(W("k.asc")), why;
+    ArmorBlock block;
+    Bytes data;
+    ASSERT_TRUE(FindArmorBlock(armored, 0, block) && Dearmor(armored, block, data, why)) << c.Text;
+    Ring ring;
+    ParseRing(data, ring);
+    EXPECT_EQ(Fingerprints(ring), std::vector<std::string>{c.Fpr}) << c.Text;
+  }
+  // A recipient text full of shell syntax reaches gpg as the key it names.
+  Note();
+  RunOutcome r = Pgp({"-ea", "note.txt", "O'Neil; $(touch pwned) <bob"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--list-only", "--decrypt", W("note.ASC")}).Status, "ENC_TO"),
+            std::vector<std::string>{SubkeyId(Home + "/PUBRING.PGP", g->Bob)});
+  EXPECT_FALSE(Exists(W("pwned")));
+  EXPECT_FALSE(Exists(Home + "/pwned"));
+
+  r = Pgp({"-kv", ""});
+  EXPECT_NE(r.Output.find("3 matching keys found."), std::string::npos) << r.Output;
+  r = Pgp({"-kvc", "carol"});
+  EXPECT_NE(r.Output.find("1 matching key found."), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Key fingerprint = " + g->Carol.substr(0, 4) + " "), std::string::npos) << r.Output;
+}
+
+TEST_F(PgpTest, AnExistingOutputIsReplacedOnlyWhenTheUserSaysSo) {
+  std::string text = Note();
+  WriteFile(W("note.ASC"), "keep me");
+  RunOutcome r = Pgp({"-ea", "note.txt", "alice"});  // no terminal
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_NE(r.Output.find("Output file 'note.ASC' already exists. Overwrite (y/N)?"), std::string::npos) << r.Output;
+  EXPECT_EQ(ReadFile(W("note.ASC")), "keep me");
+
+  r = PgpTty({"-ea", "note.txt", "alice"}, {{"Overwrite (y/N)? ", "n\n"}});
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_EQ(ReadFile(W("note.ASC")), "keep me");
+
+  r = PgpTty({"-ea", "note.txt", "alice", "+batchmode"}, {});
+  EXPECT_NE(r.Exit, 0) << r.Output;  // batch mode asks nothing, even on a terminal
+  EXPECT_EQ(ReadFile(W("note.ASC")), "keep me");
+
+  r = PgpTty({"-ea", "note.txt", "alice"}, {{"Overwrite (y/N)? ", "y\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Gpg({"--decrypt", W("note.ASC")}).Stdout, text);
+
+  // A link in the output's place is replaced itself, never written through.
+  WriteFile(W("target"), "untouched");
+  unlink(W("note.ASC").c_str());
+  ASSERT_EQ(symlink("target", W("note.ASC").c_str()), 0);
+  r = Pgp({"-ea", "note.txt", "alice", "+batchmode"});
+  EXPECT_NE(r.Exit, 0);
+  r = Pgp({"-ea", "note.txt", "alice", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("target")), "untouched");
+  struct stat st;
+  ASSERT_EQ(lstat(W("note.ASC").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ExpectNoLeftovers();
+}
+
+TEST_F(PgpTest, AnUncertifiedRecipientNeedsAYes) {
+  WriteFile(W("dave.asc"), g->DaveKey);
+  ASSERT_EQ(Pgp({"-ka", "dave.asc"}).Exit, 0);
+  Note();
+  RunOutcome r = Pgp({"-ea", "note.txt", "dave", "+batchmode"});
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_NE(r.Output.find("not certified with a trusted"), std::string::npos) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+
+  r = PgpTty({"-ea", "note.txt", "dave"}, {{"Are you sure you want to use this public key (y/N)? ", "y\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-ea", "note.txt", "dave", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome d = RunGpgOn(g->DaveHome, g->DaveHome + "/PUBRING.PGP", {"--decrypt", W("note.ASC")});
+  EXPECT_EQ(d.Exit, 0) << d.Stderr;
+
+  // Once Alice has signed Dave's key it is certified.
+  r = Pgp({"-ks", "dave", "-u", "alice", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  r = Pgp({"-kc", "dave"});
+  EXPECT_NE(r.Output.find("sig!"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Alice Example"), std::string::npos) << r.Output;
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-ea", "note.txt", "dave", "+batchmode"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+
+  // And the signature can be taken off again.
+  r = Pgp({"-krs", "dave", "+force"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  r = Pgp({"-kc", "dave"});
+  EXPECT_EQ(r.Output.find("Alice Example"), std::string::npos) << r.Output;
+}
+
+TEST_F(PgpTest, EditOwnKeyAndAnothersTrust) {
+  RunOutcome r = PgpTty({"-ke", "alice"}, {{"add a new user ID (y/N)? ", "y\n"},
+                                           {"Enter the new user ID: ", "Alice Second <a2@example.net>\n"},
+                                           {"primary user ID for this key (y/N)? ", "n\n"},
+                                           {"change your pass phrase (y/N)? ", "y\n"},
+                                           {"Enter pass phrase: ", "alice new\n"},
+                                           {"Enter same pass phrase again: ", "alice new\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_TRUE(r.DialogueDone) << r.Output;
+  Ring ring = ReadRing(Home + "/PUBRING.PGP");
+  ASSERT_EQ(ring.Keys.size(), 3u);
+  EXPECT_EQ(ring.Keys[0].UserIds.size(), 2u);
+  EXPECT_EQ(ReadRing(Home + "/SECRING.PGP").Keys[0].UserIds.size(), 2u);
+  Note();
+  r = Pgp({"-sat", "note.txt", "-u", "a2@example", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;  // now it needs the new pass phrase
+  r = Pgp({"-sat", "note.txt", "-u", "a2@example", "+batchmode"}, {{"PGPPASS", "alice new"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
+  // The encryption subkey has the new pass phrase too.
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "alice", "+force"}).Exit, 0);
+  EXPECT_NE(Pgp({"note.ASC", "+batchmode"}).Exit, 0);
+  EXPECT_EQ(Pgp({"note.ASC", "+batchmode"}, {{"PGPPASS", "alice new"}}).Exit, 0);
+
+  WriteFile(W("dave.asc"), g->DaveKey);
+  ASSERT_EQ(Pgp({"-ka", "dave.asc"}).Exit, 0);
+  r = PgpTty({"-ke", "dave"}, {{"Yes, always.) ? ", "4\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome trust = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--export-ownertrust"});
+  EXPECT_NE(trust.Stdout.find(g->Dave + ":5:"), std::string::npos) << trust.Stdout;
+}
+
+TEST_F(PgpTest, PassPhraseFromPgppassIsNotKeptPastTheRun) {
+  Note();
+  RunOutcome r = Pgp({"-sat", "note.txt", "-u", "bob", "+batchmode"});  // no pass phrase
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  r = Pgp({"-sat", "note.txt", "-u", "bob", "+batchmode"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-sat", "note.txt", "-u", "bob", "+batchmode"}, {{"PGPPASS", "wrong"}});
+  EXPECT_NE(r.Exit, 0) << r.Output;  // the right one was not cached
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  r = Pgp({"-sat", "note.txt", "-u", "bob", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;
+  ExpectNoLeftovers();
+}
+
+TEST_F(PgpTest, PassPhraseOnTheTerminalIsNotEchoed) {
+  Note();
+  RunOutcome r = PgpTty({"-sat", "note.txt", "-u", "bob"},
+                        {{"Enter pass phrase: ", "wrong one\n"}, {"Enter pass phrase: ", kBobPass + "\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_TRUE(r.DialogueDone);
+  EXPECT_NE(r.Output.find("Bad pass phrase"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find(kBobPass), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find("wrong one"), std::string::npos) << r.Output;
+  EXPECT_TRUE(r.EchoOnAfter);
+
+  // Decrypting a message to Bob asks too.
+  ASSERT_EQ(Pgp({"-ea", "+force", "note.txt", "bobby"}).Exit, 0);
+  r = PgpTty({"note.ASC"}, {{"Enter pass phrase: ", kBobPass + "\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), ReadFile(W("note.txt")));
+}
+
+TEST_F(PgpTest, InterruptAtThePassPhrasePromptEndsCleanly) {
+  std::string text = Note();
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "bobby"}).Exit, 0);
+  std::string cipher = ReadFile(W("note.ASC"));
+  for (std::vector<std::string> args : {std::vector<std::string>{"-sat", "note.txt", "-u", "bob", "+force"},
+                                        std::vector<std::string>{"note.ASC"}}) {
+    RunOutcome r = PgpTty(args, {{"Enter pass phrase: ", "\x03"}});
+    EXPECT_EQ(r.Exit, 6) << r.Output;
+    EXPECT_TRUE(r.EchoOnAfter);
+    EXPECT_NE(r.Output.find("Stopped at user request"), std::string::npos) << r.Output;
+  }
+  EXPECT_EQ(ReadFile(W("note.ASC")), cipher);
+  EXPECT_EQ(ReadFile(W("note.txt")), text);
+  EXPECT_FALSE(Exists(W("note")));
+  ExpectNoLeftovers();
+}
+
+TEST_F(PgpTest, FailuresLeaveTheInputAndNoOutput) {
+  Note();
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "bobby"}).Exit, 0);
+  std::string cipher = ReadFile(W("note.ASC"));
+  std::string damaged = cipher;
+  damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+  WriteFile(W("damaged.ASC"), damaged);
+  WriteFile(W("plain.ASC"), "just words, nothing armoured\n");
+  std::string forDave = Dir + "/d.asc";
+  RunSetup dave = Setup();
+  dave.PgpPath = g->DaveHome;
+  WriteFile(W("secret.txt"), "for dave only");
+  ASSERT_EQ(RunPgp({"-ea", W("secret.txt"), "dave"}, dave).Exit, 0);
+  std::string daveCipher = ReadFile(W("secret.ASC"));
+
+  struct Case {
+    std::vector<std::string> Args;
+    std::map<std::string, std::string> Env;
+    std::string Input, Output;
+  } cases[] = {
+      {{"note.ASC", "+batchmode"}, {{"PGPPASS", "wrong"}}, "note.ASC", "note"},  // wrong pass phrase
+      {{"note.ASC", "+batchmode"}, {}, "note.ASC", "note"},                      // none in batch mode
+      {{"damaged.ASC"}, {{"PGPPASS", kBobPass}}, "damaged.ASC", "damaged"},
+      {{"plain.ASC"}, {}, "plain.ASC", "plain"},
+      {{"secret.ASC"}, {}, "secret.ASC", "secret"},                              // no secret key here
+      {{"-ea", "note.txt", "nobody known"}, {}, "note.txt", "note.PGP"},
+      {{"-sat", "note.txt", "-u", "nobody known"}, {}, "note.txt", "note.PGP"},
+      {{"-ea", "missing.txt", "alice"}, {}, "", "missing.ASC"},
+  };
+  unlink(W("note.ASC").c_str());
+  WriteFile(W("note.ASC"), cipher);
+  for (const Case& c : cases) {
+    std::string before = c.Input.empty() ? "" : ReadFile(W(c.Input));
+    RunOutcome r = Pgp(c.Args, c.Env);
+    EXPECT_NE(r.Exit, 0) << c.Args[0] << r.Output;
+    if (!c.Input.empty()) {
+      EXPECT_EQ(ReadFile(W(c.Input)), before) << c.Args[0];
+    }
+    EXPECT_FALSE(Exists(W(c.Output))) << c.Args[0];
+    ExpectNoLeftovers();
+  }
+  EXPECT_EQ(ReadFile(W("secret.ASC")), daveCipher);
+  KillAgent(g->DaveHome);
+}
+
+TEST_F(PgpTest, RemoveKeys) {
+  WriteFile(W("dave.asc"), g->DaveKey);
+  ASSERT_EQ(Pgp({"-ka", "dave.asc"}).Exit, 0);
+  Bytes before = ReadFile(Home + "/PUBRING.PGP");
+  RunOutcome r = Pgp({"-kr", "dave", "+batchmode"});  // no is the default answer
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), before);
+
+  r = Pgp({"-kr", "dave", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/PUBRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob, g->Carol}));
+
+  // An own key: its secret part goes too when the user says so.
+  r = Pgp({"-kr", "--", "-carol", "+force"});
+  EXPECT_NE(r.Exit, 0);  // +force after "--" is a ring name, and there is no such ring
+  r = Pgp({"-kr", "+force", "--", "-carol"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/PUBRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob}));
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/SECRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob}));
+  GpgOutcome secrets = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--with-colons", "--list-secret-keys"});
+  EXPECT_EQ(secrets.Stdout.find(g->Carol), std::string::npos);
+}
+
+TEST_F(PgpTest, SecRingLimitsSigning) {
+  // A secret ring that lists Carol alone.
+  Ring sec = ReadRing(Home + "/SECRING.PGP");
+  WriteFile(W("carol.sec"), sec.Keys[2].Raw());
+  Note();
+  RunOutcome r = Pgp({"-sat", "note.txt", "-u", "alice", "+SecRing=carol.sec", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  r = Pgp({"-sat", "note.txt", "+secring=" + W("carol.sec"), "+batchmode"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Carol});
+  // Without it the first key of the secret ring signs.
+  unlink(W("note.ASC").c_str());
+  ASSERT_EQ(Pgp({"-sat", "note.txt", "+batchmode"}).Exit, 0);
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
+}
+
+TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
+  std::string ring = W("other ring.pgp");
+  WriteFile(ring, ReadFile(Home + "/PUBRING.PGP"));
+  WriteFile(W("dave.asc"), g->DaveKey);
+  RunOutcome r = Pgp({"-ka", "dave.asc", "+PUBRING=" + ring});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadRing(ring).Keys.size(), 4u);
+  EXPECT_EQ(ReadRing(Home + "/PUBRING.PGP").Keys.size(), 3u);
+
+  // A ring cut short: listing works on what is there, changes are refused.
+  Bytes whole = ReadFile(Home + "/PUBRING.PGP");
+  Bytes cut = whole.substr(0, whole.size() - 40);
+  WriteFile(Home + "/PUBRING.PGP", cut);
+  r = Pgp({"-kv"});
+  EXPECT_NE(r.Output.find("damaged"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("3 matching keys found."), std::string::npos) << r.Output;
+  r = Pgp({"-ka", "dave.asc"});
+  EXPECT_NE(r.Exit, 0);
+  r = Pgp({"-kr", "alice", "+force"});
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), cut);
+  WriteFile(Home + "/PUBRING.PGP", "\xFF\xFF garbage");
+  r = Pgp({"-kv"});
+  EXPECT_NE(r.Output.find("0 matching keys found."), std::string::npos) << r.Output;
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Encrypting, signing and armouring a file: pgp -e[s][a][t], -s[a][t],
+// -c[a][t], -a[t].
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "commands.h"
+#include "files.h"
+#include "lookup.h"
+#include "secret.h"
+#include "term.h"
+
+namespace {
+
+struct Recipient {
+  const KeyBlock* Key;
+  int UserId;
+};
+
+bool ValidityCertified(char v) { return v == 'f' || v == 'u'; }
+
+// gpg's validity of the user id that matched (the key's own for a key id).
+char MatchedValidity(const GpgKey& g, const KeyBlock& key, int userId) {
+  if (userId >= 0 && size_t(userId) < key.UserIds.size())
+    for (const auto& [text, validity] : g.UserIds)
+      if (text == key.UserIds[size_t(userId)]) return validity;
+  return g.Validity;
+}
+
+bool FindRecipients(Session& s, const std::vector<std::string>& texts, std::vector<Recipient>& out,
+                    int& code) {
+  out.clear();
+  code = ExitRsaEncrypt;
+  std::set<std::string> seen;
+  std::vector<std::string> fprs;
+  for (const std::string& text : texts) {
+    std::vector<size_t> found = FindKeys(s.Pub, text, true);
+    if (found.empty()) {
+      SayLine("Key matching userid '" + Shown(text) + "' not found in key ring '" + Shown(s.PubRingPath) + "'.");
+      code = ExitNonexistentKey;
+      return false;
+    }
+    const KeyBlock& key = s.Pub.Keys[found[0]];
+    if (!key.Primary.Known) {
+      SayLine("The key for \"" + UserIdOf(key) + "\" is of a kind that can't be used.");
+      return false;
+    }
+    if (!seen.insert(key.Fpr()).second) continue;
+    int uid;
+    KeyMatches(key, text, uid);
+    out.push_back({&key, uid});
+    fprs.push_back(key.Fpr());
+  }
+  CheckTrustDb(s);
+  std::vector<GpgKey> state;
+  if (!ListGpgKeys(s, false, fprs, state)) return false;
+  for (const Recipient& r : out) {
+    const GpgKey* g = FindGpgKey(state, r.Key->Fpr());
+    Say(KeyDescription(*r.Key, r.UserId));
+    if (!g) {
+      SayLine("This key can't be used by GnuPG.");
+      return false;
+    }
+    if (g->Validity == 'r') {
+      SayLine("This key has been revoked.  You cannot use this key.");
+      return false;
+    }
+    if (g->Validity == 'e') {
+      SayLine("This key has expired.  You cannot use this key.");
+      return false;
+    }
+    if (g->Caps.find('D') != std::string::npos) {
+      SayLine("This key is disabled.  You cannot use this key.");
+      return false;
+    }
+    if (g->Caps.find('E') == std::string::npos) {
+      SayLine("This key can't be used for encryption.");
+      return false;
+    }
+    if (!ValidityCertified(MatchedValidity(*g, *r.Key, r.UserId))) {
+      SayLine("\nWARNING:  Because this public key is not certified with a trusted\n"
+              "signature, it is not known with high confidence that this public key\n"
+              "actually belongs to: \"" + UserIdOf(*r.Key, r.UserId) + "\".\n");
+      if (!AskYesNo("Are you sure you want to use this public key (y/N)? ")) return false;
+    }
+  }
+  code = ExitOk;
+  return true;
+}
+
+}  // namespace
+
+bool MayWriteOutput(const std::string& path, bool& replace) {
+  replace = false;
+  if (!PathExists(path)) return true;
+  if (!AskYesNo("Output file '" + Shown(path) + "' already exists. Overwrite (y/N)? ")) {
+    SayLine("Output file '" + Shown(path) + "' is left as it was.");
+    return false;
+  }
+  replace = true;
+  return true;
+}
+
+int EncryptOrSign(Session& s, const Options& o) {
+  if (o.Args.empty()) {
+    SayLine("A file name is required.");
+    return ExitBadArg;
+  }
+  const std::string& in = o.Args[0];
+  if (!IsRegularFile(in)) {
+    SayLine("File '" + Shown(in) + "' does not exist.");
+    return ExitFileNotFound;
+  }
+  bool clear = o.Sign && !o.Encrypt && !o.Conventional && o.Armor && o.Text && o.ClearSig;
+  std::string out = ReplaceExtension(in, o.Armor ? ".ASC" : ".PGP");
+  bool replace;
+  if (!MayWriteOutput(out, replace)) return ExitInvalidFile;
+
+  // Recipients, looked up here so gpg's own matching never applies.
+  std::vector<Recipient> recipients;
+  if (o.Encrypt) {
+    std::vector<std::string> texts(o.Args.begin() + 1, o.Args.end());
+    if (texts.empty()) {
+      std::string answer;
+      SayLine("\nRecipient's public key will be used to encrypt.\n"
+              "A user ID is required to select the recipient's public key.");
+      if (!AskLine("Enter the recipient's user ID: ", answer) || answer.empty()) {
+        SayLine("No recipient given.");
+        return ExitBadArg;
+      }
+      texts.push_back(answer);
+    }
+    int code;
+    if (!FindRecipients(s, texts, recipients, code)) return code ? code : ExitRsaEncrypt;
+  } else if (o.Args.size() > 1 && !o.Conventional) {
+    SayLine("Only encryption takes user IDs; use -u for the signing key.");
+    return ExitBadArg;
+  }
+
+  Signer signer;
+  if (o.Sign) {
+    SayLine("A secret key is required to make a signature.");
+    int code;
+    if (!ChooseSigner(s, o.HaveLocalUser ? o.LocalUser : "", false, signer, code)) return code;
+  }
+
+  std::string symmetric;
+  if (o.Conventional) {
+    if (!getenv("PGPPASS") && !CanAsk()) {
+      SayLine("A pass phrase is required to encrypt the file; set PGPPASS in batch mode.");
+      return ExitEncrypt;
+    }
+    if (!NewPassphrase("\nYou need a pass phrase to encrypt the file.\n", symmetric) || symmetric.empty()) {
+      SayLine("No pass phrase given.");
+      return ExitEncrypt;
+    }
+  }
+
+  int input = OpenRegular(in);
+  if (input < 0) {
+    SayLine("Can't open file '" + Shown(in) + "'.");
+    return ExitFileNotFound;
+  }
+  PendingOutput pending;
+  std::string error;
+  if (!BeginOutput(out, replace, pending, error)) {
+    close(input);
+    SayLine(error);
+    return ExitInvalidFile;
+  }
+
+  GpgCall call;
+  call.TrustAlways = true;  // the recipients were checked above
+  if (clear) {
+    call.Args.push_back("--clearsign");
+  } else if (o.Encrypt) {
+    call.Args.push_back("--encrypt");
+    if (o.Sign) call.Args.push_back("--sign");
+  } else if (o.Conventional) {
+    call.Args.push_back("--symmetric");
+    if (o.Sign) call.Args.push_back("--sign");
+  } else if (o.Sign) {
+    call.Args.push_back("--sign");
+  } else {
+    call.Args.push_back("--store");
+  }
+  for (const Recipient& r : recipients) call.Args.push_back("--recipient=" + r.Key->Fpr());
+  if (o.Sign) call.Args.push_back("--local-user=" + signer.UseFpr + "!");
+  if (o.Armor) call.Args.push_back("--armor");
+  if (o.Text) call.Args.push_back("--textmode");
+  if (!clear) call.Args.push_back("--set-filename=" + BaseName(in));
+  call.StdinFd = input;
+  call.StdoutFd = pending.Fd;
+
+  RunResult r;
+  bool passFailed = false, ran;
+  auto rewind = [&] { return lseek(input, 0, SEEK_SET) == 0 && RewindOutput(pending); };
+  if (o.Conventional) {
+    // The symmetric pass phrase; a signature would need a second one.
+    call.UsePassphrase = true;
+    call.Passphrase = symmetric;
+    ForgetSecret(symmetric);
+    if (o.Sign && signer.NeedsPassphrase) {
+      SayLine("Signing with a protected key is not possible together with -c.");
+      AbortOutput(pending);
+      close(input);
+      return ExitSignature;
+    }
+    ran = RunGpg(s, call, r);
+    ForgetSecret(call.Passphrase);
+  } else {
+    std::string about = o.Sign ? "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*signer.Key) : "";
+    ran = RunUnlocked(s, call, o.Sign && signer.NeedsPassphrase, about, r, rewind, passFailed);
+  }
+  close(input);
+  bool done = ran && r.ExitCode == 0 &&
+              (!o.Sign || HasStatus(r, "SIG_CREATED")) && (!o.Encrypt || HasStatus(r, "END_ENCRYPTION"));
+  if (!done) {
+    AbortOutput(pending);
+    if (passFailed) {
+      SayLine(CanAsk() ? "Error: no good pass phrase was given."
+                       : "Error: the pass phrase is wrong or missing (PGPPASS gives it without a terminal).");
+      return ExitSignature;
+    }
+    SayLine(o.Encrypt ? "Encryption error." : o.Sign ? "Signature error." : "Error writing the file.");
+    ShowGpgErrors(r);
+    return o.Encrypt ? ExitEncrypt : o.Sign ? ExitSignature : ExitInvalidFile;
+  }
+  if (!CommitOutput(pending, error)) {
+    SayLine(error);
+    return ExitInvalidFile;
+  }
+  if (o.Sign && signer.NeedsPassphrase) SayLine("Pass phrase is good.  Just a moment....");
+  if (clear)
+    SayLine("\nClear signature file: " + Shown(out));
+  else if (o.Armor)
+    SayLine("\nTransport armor file: " + Shown(out));
+  else
+    SayLine(std::string("\n") + (o.Encrypt || o.Conventional ? "Ciphertext" : "Signature") + " file: " + Shown(out));
+  return ExitOk;
+}

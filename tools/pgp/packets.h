@@ -1,0 +1,102 @@
+// OpenPGP packets: framing (old and new headers), key rings as sequences of
+// key blocks, key and signature fields, secret-key stubs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common.h"
+
+enum PacketTag : int {
+  TagPkesk = 1,
+  TagSignature = 2,
+  TagSkesk = 3,
+  TagOnePassSig = 4,
+  TagSecretKey = 5,
+  TagPublicKey = 6,
+  TagSecretSubkey = 7,
+  TagCompressed = 8,
+  TagSymEncrypted = 9,
+  TagMarker = 10,
+  TagLiteral = 11,
+  TagTrust = 12,
+  TagUserId = 13,
+  TagPublicSubkey = 14,
+  TagUserAttribute = 17,
+  TagSymEncryptedMdc = 18,
+};
+
+struct Packet {
+  int Tag = 0;
+  Bytes Raw;   // header and body as found
+  Bytes Body;
+};
+
+// Reads the packet at data[pos]; false for a bad, partial-length or truncated
+// packet. `next` is the offset after it.
+bool ReadPacket(const Bytes& data, size_t pos, Packet& packet, size_t& next);
+
+// A packet with a fresh header: the old format for tags below 16.
+Bytes MakePacket(int tag, const Bytes& body);
+
+// The fields of a key packet (primary key or subkey, public or secret).
+struct KeyInfo {
+  bool Known = false;     // version and algorithm understood
+  int Version = 0;
+  uint32_t Created = 0;
+  int Algorithm = 0;
+  unsigned Bits = 0;
+  Bytes KeyId;            // 8 bytes
+  Bytes Fingerprint;      // 20 bytes (version 4) or 16 (versions 2 and 3)
+  size_t PublicLength = 0;  // bytes of the body that make the public key
+  bool SecretMaterial = false;  // a secret packet that holds more than a stub
+  // Upper-case hex.
+  std::string KeyIdHex() const { return HexUpper(KeyId); }
+  std::string ShortId() const { return KeyIdHex().substr(KeyIdHex().size() > 8 ? 8 : 0); }
+  std::string FingerprintHex() const { return HexUpper(Fingerprint); }
+};
+
+bool ParseKeyPacket(const Packet& packet, KeyInfo& key);
+
+struct KeyBlock {
+  std::vector<Packet> Packets;  // ring-trust packets left out
+  KeyInfo Primary;
+  bool Secret = false;          // primary is a secret-key packet
+  std::vector<KeyInfo> Subkeys;
+  std::vector<Bytes> UserIds;   // in ring order
+  Bytes Raw() const;            // the packets as found
+  std::string Fpr() const { return Primary.FingerprintHex(); }
+};
+
+struct Ring {
+  std::vector<KeyBlock> Keys;
+  bool Damaged = false;  // parsing stopped before the end
+  size_t DamageAt = 0;
+};
+
+void ParseRing(const Bytes& data, Ring& ring);
+Bytes RingBytes(const std::vector<KeyBlock>& keys);
+// Index of the key with this fingerprint (hex), or -1.
+int FindByFingerprint(const Ring& ring, const std::string& fpr);
+
+struct SigInfo {
+  bool Known = false;
+  int Version = 0;
+  int Type = 0;
+  uint32_t Created = 0;
+  Bytes IssuerKeyId;  // 8 bytes when known
+  bool Exportable = true;
+};
+
+bool ParseSignature(const Bytes& body, SigInfo& sig);
+
+// The key's packets as secret-key packets without any secret material (the
+// GNU dummy S2K), or as public-key packets; false when a key packet's public
+// part is not understood.
+bool StubBlock(const KeyBlock& key, Bytes& out);
+bool PublicBlock(const KeyBlock& key, Bytes& out);
+
+// The key's packets as they may leave the ring: no trust packets and no
+// signatures marked non-exportable.
+Bytes ExportableBlock(const KeyBlock& key);

@@ -1,0 +1,470 @@
+#include "session.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "files.h"
+#include "term.h"
+
+namespace {
+
+Session* g_session = nullptr;  // for the flush when a signal ends the run
+
+void FlushOnInterrupt() {
+  if (g_session) CloseSession(*g_session);
+}
+
+std::string HomeDirectory() {
+  const char* home = getenv("HOME");
+  if (home && *home) return home;
+  struct passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_dir ? pw->pw_dir : "/";
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool WriteWorkFile(const std::string& name, const Bytes& data) {
+  std::string path = WorkDir() + "/" + name;
+  unlink(path.c_str());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += size_t(n);
+  }
+  return close(fd) == 0;
+}
+
+bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error) {
+  ring = Ring();
+  exists = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return true;  // a missing ring is an empty one
+  if (!S_ISREG(st.st_mode)) {
+    error = "Key ring '" + Shown(path) + "' is not a file.";
+    return false;
+  }
+  Bytes data;
+  if (!ReadWholeFile(path, data)) {
+    error = "Can't read key ring '" + Shown(path) + "': " + strerror(errno);
+    return false;
+  }
+  exists = true;
+  ParseRing(data, ring);
+  if (ring.Damaged)
+    SayLine("Warning: key ring '" + Shown(path) + "' is damaged at byte " + std::to_string(ring.DamageAt) +
+            "; what follows is not read.");
+  return true;
+}
+
+// "\x3a" escapes of gpg's colon listings.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && isxdigit(uint8_t(text[i + 2])) &&
+        isxdigit(uint8_t(text[i + 3]))) {
+      out += char(strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& line, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = line.find(sep, start);
+    out.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Field(const std::vector<std::string>& f, size_t i) { return i < f.size() ? f[i] : ""; }
+
+bool RunAgentCommand(Session& s, const std::vector<std::string>& commands, bool autostart, Bytes& out) {
+  if (s.GpgConnectAgent.empty()) return false;
+  RunSpec spec;
+  spec.Argv = {s.GpgConnectAgent, "--homedir=" + s.PgpPath};
+  if (!autostart) spec.Argv.push_back("--no-autostart");
+  for (const std::string& c : commands) spec.Argv.push_back(c);
+  spec.Argv.push_back("/bye");
+  RunResult r;
+  if (!RunProcess(spec, r) || r.ExitCode != 0) return false;
+  out = r.Stdout;
+  return true;
+}
+
+// gpg used on the home by itself finds no key ring of its own there; a link
+// named like GnuPG's old default ring lets it read the public ring (gpg
+// replaces the link rather than writing through it).
+void LinkGpgRing(const Session& s) {
+  std::string ours = s.PgpPath + "/PUBRING.PGP";
+  if (s.PubRingPath != ours || !IsRegularFile(ours)) return;
+  std::string link = s.PgpPath + "/pubring.gpg";
+  if (PathExists(s.PgpPath + "/pubring.kbx") || PathExists(link)) return;
+  if (symlink("PUBRING.PGP", link.c_str()) != 0) { /* gpg on its own just sees no keys */ }
+}
+
+}  // namespace
+
+bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, std::string& error) {
+  const char* env = getenv("PGPPATH");
+  std::string home = env && *env ? env : HomeDirectory() + "/.pgp";
+  s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
+  struct stat st;
+  if (stat(s.PgpPath.c_str(), &st) != 0) {
+    if (mkdir(s.PgpPath.c_str(), 0700) != 0) {
+      error = "Can't make the PGP directory '" + Shown(s.PgpPath) + "': " + strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    error = "PGPPATH '" + Shown(s.PgpPath) + "' is not a directory.";
+    return false;
+  }
+  std::string defaultSec = s.PgpPath + "/SECRING.PGP";
+  s.PubRingPath = pubRing.empty() ? s.PgpPath + "/PUBRING.PGP" : AbsolutePath(pubRing);
+  s.SecRingPath = secRing.empty() ? defaultSec : AbsolutePath(secRing);
+  s.SecRingIsDefault = secRing.empty() || SameFile(s.SecRingPath, defaultSec);
+  s.Gpg = FindProgram("gpg");
+  if (s.Gpg.empty() && access("/usr/bin/gpg", X_OK) == 0) s.Gpg = "/usr/bin/gpg";
+  if (s.Gpg.empty()) {
+    error = "GnuPG (gpg) is not installed.";
+    return false;
+  }
+  s.GpgConnectAgent = FindProgram("gpg-connect-agent");
+  if (WorkDir().empty()) {
+    error = std::string("Can't make a work directory: ") + strerror(errno);
+    return false;
+  }
+  g_session = &s;
+  SetInterruptHook(FlushOnInterrupt);
+  if (!ReloadRings(s, error)) return false;
+  LinkGpgRing(s);
+  return true;
+}
+
+bool ReloadRings(Session& s, std::string& error) {
+  if (!ReadRing(s.PubRingPath, s.Pub, s.PubExists, error)) return false;
+  if (SameFile(s.SecRingPath, s.PubRingPath)) {
+    s.Sec = s.Pub;
+    s.SecExists = s.PubExists;
+  } else if (!ReadRing(s.SecRingPath, s.Sec, s.SecExists, error)) {
+    return false;
+  }
+  // gpg's copy: public packets only, no trust packets; and the public part of
+  // secret-ring keys that the public ring lacks.
+  Bytes pub, extra;
+  std::set<std::string> have;
+  for (const KeyBlock& k : s.Pub.Keys) {
+    Bytes block;
+    if (k.Secret) {
+      if (!k.Primary.Known || !PublicBlock(k, block)) continue;
+    } else {
+      block = k.Raw();
+    }
+    pub += block;
+    if (k.Primary.Known) have.insert(k.Fpr());
+  }
+  for (const KeyBlock& k : s.Sec.Keys) {
+    Bytes block;
+    if (k.Primary.Known && !have.count(k.Fpr()) && PublicBlock(k, block)) {
+      extra += block;
+      have.insert(k.Fpr());
+    }
+  }
+  if (!WriteWorkFile("pub.gpg", pub) || !WriteWorkFile("sec.gpg", extra)) {
+    error = std::string("Can't write in the work directory: ") + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void CloseSession(Session& s) {
+  if (s.GavePassphrase) {
+    Bytes out;
+    RunAgentCommand(s, {"RELOADAGENT"}, false, out);
+    s.GavePassphrase = false;
+  }
+}
+
+bool RunGpg(Session& s, GpgCall& call, RunResult& result) {
+  RunSpec spec;
+  spec.Argv = {s.Gpg,
+               "--homedir=" + s.PgpPath,
+               "--no-options",
+               "--batch",
+               "--no-tty",
+               "--status-fd=3",
+               "--utf8-strings",
+               "--display-charset=utf-8",
+               "--pinentry-mode=loopback",
+               "--no-default-keyring",
+               "--keyring=gnupg-ring:" + WorkDir() + "/pub.gpg",
+               "--keyring=gnupg-ring:" + WorkDir() + "/sec.gpg",
+               call.TrustAlways ? "--trust-model=always" : "--trust-model=pgp",
+               "--no-auto-key-retrieve"};
+  if (call.UsePassphrase) {
+    spec.Argv.push_back("--passphrase-fd=4");
+    spec.Inputs.push_back({4, call.Passphrase + "\n"});
+    if (!call.Passphrase.empty()) s.GavePassphrase = true;
+  }
+  for (const PipeInput& in : call.Inputs) spec.Inputs.push_back(in);
+  for (const std::string& a : call.Args) spec.Argv.push_back(a);
+  spec.StdinFd = call.StdinFd;
+  spec.StdinFromData = call.StdinFromData;
+  spec.StdinData = call.StdinData;
+  spec.StdoutFd = call.StdoutFd;
+  spec.StatusFd = 3;
+  bool ok = RunProcess(spec, result);
+  for (PipeInput& in : spec.Inputs) ForgetSecret(in.Data);
+  if (!ok) SayLine("Error: can't run " + Shown(s.Gpg) + ".");
+  return ok;
+}
+
+std::vector<std::vector<std::string>> StatusLines(const Bytes& status) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : SplitFields(status, '\n')) {
+    if (line.compare(0, 9, "[GNUPG:] ") != 0) continue;
+    std::vector<std::string> f = SplitFields(line.substr(9), ' ');
+    if (!f.empty() && !f[0].empty()) out.push_back(f);
+  }
+  return out;
+}
+
+bool HasStatus(const RunResult& r, const std::string& keyword, std::vector<std::string>* fields) {
+  for (const auto& f : StatusLines(r.Status))
+    if (f[0] == keyword) {
+      if (fields) *fields = f;
+      return true;
+    }
+  return false;
+}
+
+int FailureCode(const RunResult& r) {
+  for (const auto& f : StatusLines(r.Status))
+    if ((f[0] == "FAILURE" || f[0] == "ERROR") && f.size() >= 3) {
+      long code = strtol(f[2].c_str(), nullptr, 10);
+      if (code) return int(code & 0xFFFF);
+    }
+  return 0;
+}
+
+void ShowGpgErrors(const RunResult& r) {
+  for (const std::string& line : SplitFields(r.Stderr, '\n'))
+    if (!line.empty()) SayLine("  " + Shown(line));
+}
+
+bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs, std::vector<GpgKey>& keys) {
+  keys.clear();
+  GpgCall call;
+  call.Args = {"--with-colons", "--with-fingerprint", "--with-fingerprint", "--with-keygrip",
+               secret ? "--list-secret-keys" : "--list-keys", "--"};
+  for (const std::string& f : fprs) call.Args.push_back(f);
+  RunResult r;
+  if (!RunGpg(s, call, r)) return false;
+  GpgSubkey* current = nullptr;
+  for (const std::string& line : SplitFields(r.Stdout, '\n')) {
+    std::vector<std::string> f = SplitFields(line, ':');
+    const std::string& type = f[0];
+    if (type == "pub" || type == "sec") {
+      keys.emplace_back();
+      GpgKey& k = keys.back();
+      k.Validity = Field(f, 1).empty() ? '-' : Field(f, 1)[0];
+      k.Caps = Field(f, 11);
+      k.OwnerTrust = Field(f, 8).empty() ? '-' : Field(f, 8)[0];
+      k.Keys.emplace_back();
+      current = &k.Keys.back();
+    } else if ((type == "sub" || type == "ssb") && !keys.empty()) {
+      keys.back().Keys.emplace_back();
+      current = &keys.back().Keys.back();
+    } else if (type == "fpr" && current) {
+      current->Fpr = Field(f, 9);
+      if (keys.back().Keys.size() == 1 && keys.back().Fpr.empty()) keys.back().Fpr = current->Fpr;
+      continue;
+    } else if (type == "grp" && current) {
+      current->Grip = Field(f, 9);
+      continue;
+    } else if (type == "uid" && !keys.empty()) {
+      std::string v = Field(f, 1);
+      keys.back().UserIds.emplace_back(Unescape(Field(f, 9)), v.empty() ? '-' : v[0]);
+      continue;
+    } else {
+      continue;
+    }
+    std::string v = Field(f, 1);
+    current->Validity = v.empty() ? '-' : v[0];
+    current->KeyId = Field(f, 4);
+    current->Created = uint32_t(strtoul(Field(f, 5).c_str(), nullptr, 10));
+    current->Caps = Field(f, 11);
+    std::string token = Field(f, 14);
+    current->SecretHere = secret && !token.empty() && token != "#";
+  }
+  return true;
+}
+
+const GpgKey* FindGpgKey(const std::vector<GpgKey>& keys, const std::string& fpr) {
+  for (const GpgKey& k : keys)
+    if (k.Fpr == fpr) return &k;
+  return nullptr;
+}
+
+bool CheckTrustDb(Session& s) {
+  GpgCall call;
+  call.Args = {"--check-trustdb"};
+  RunResult r;
+  return RunGpg(s, call, r) && r.ExitCode == 0;
+}
+
+std::map<std::string, char> KeyProtection(Session& s) {
+  std::map<std::string, char> out;
+  Bytes listing;
+  if (!RunAgentCommand(s, {"KEYINFO --list"}, true, listing)) return out;
+  for (const std::string& line : SplitFields(listing, '\n')) {
+    std::vector<std::string> f = SplitFields(line, ' ');
+    if (f.size() > 7 && f[0] == "S" && f[1] == "KEYINFO") out[f[2]] = f[7].empty() ? '-' : f[7][0];
+  }
+  return out;
+}
+
+bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& error) {
+  Bytes data = RingBytes(keys);
+  Bytes current;
+  if (s.PubExists && ReadWholeFile(s.PubRingPath, current) && current == data) return true;
+  mode_t mode = 0600;
+  struct stat st;
+  if (stat(s.PubRingPath.c_str(), &st) == 0) mode = st.st_mode & 0777;
+  if (!WriteFileReplacing(s.PubRingPath, data, true, mode, error)) return false;
+  LinkGpgRing(s);
+  return ReloadRings(s, error);
+}
+
+bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::string& error) {
+  if (SameFile(s.SecRingPath, s.PubRingPath)) return true;  // one file named as both rings
+  for (const KeyBlock& k : s.Sec.Keys) {
+    bool material = k.Primary.SecretMaterial;
+    for (const KeyInfo& sub : k.Subkeys) material = material || sub.SecretMaterial;
+    if (material) {
+      SayLine("Secret key ring '" + Shown(s.SecRingPath) +
+              "' holds secret key material; it is left as it is.");
+      return true;
+    }
+  }
+  std::vector<GpgKey> secrets;
+  if (!ListGpgKeys(s, true, {}, secrets)) {
+    error = "Can't list the secret keys.";
+    return false;
+  }
+  std::set<std::string> here;
+  for (const GpgKey& k : secrets)
+    for (const GpgSubkey& sub : k.Keys)
+      if (sub.SecretHere) here.insert(k.Fpr);
+
+  std::vector<const KeyBlock*> list;
+  std::set<std::string> listed;
+  auto take = [&](const std::string& fpr) {
+    if (!here.count(fpr) || listed.count(fpr)) return;
+    int at = FindByFingerprint(s.Pub, fpr);
+    const KeyBlock* k = at >= 0 ? &s.Pub.Keys[size_t(at)] : nullptr;
+    if (!k) {
+      at = FindByFingerprint(s.Sec, fpr);
+      if (at >= 0) k = &s.Sec.Keys[size_t(at)];
+    }
+    if (!k) return;
+    list.push_back(k);
+    listed.insert(fpr);
+  };
+  if (s.SecRingIsDefault)
+    for (const KeyBlock& k : s.Pub.Keys)
+      if (k.Primary.Known) take(k.Fpr());
+  for (const KeyBlock& k : s.Sec.Keys)
+    if (k.Primary.Known) take(k.Fpr());
+  for (const std::string& fpr : added) take(fpr);
+
+  Bytes data;
+  for (const KeyBlock* k : list) {
+    Bytes block;
+    if (StubBlock(*k, block)) data += block;
+  }
+  Bytes current;
+  if (s.SecExists && ReadWholeFile(s.SecRingPath, current) && current == data) return true;
+  if (!s.SecExists && data.empty()) return true;
+  if (!WriteFileReplacing(s.SecRingPath, data, true, 0600, error)) return false;
+  return ReloadRings(s, error);
+}
+
+bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
+  std::vector<std::string> fprs;
+  for (const KeyBlock& k : s.Pub.Keys)
+    if (k.Primary.Known) fprs.push_back(k.Fpr());
+  for (const std::string& f : added) fprs.push_back(f);
+  Ring exported;
+  if (!fprs.empty()) {
+    GpgCall call;
+    call.Args = {"--export", "--export-options=export-local-sigs", "--"};
+    for (const std::string& f : fprs) call.Args.push_back(f);
+    RunResult r;
+    if (!RunGpg(s, call, r)) {
+      error = "Can't read the keys back from gpg.";
+      return false;
+    }
+    ParseRing(r.Stdout, exported);
+  }
+  std::vector<KeyBlock> keys;
+  std::set<std::string> done;
+  for (const KeyBlock& k : s.Pub.Keys) {
+    int at = k.Primary.Known ? FindByFingerprint(exported, k.Fpr()) : -1;
+    keys.push_back(at >= 0 ? exported.Keys[size_t(at)] : k);
+    if (k.Primary.Known) done.insert(k.Fpr());
+  }
+  for (const std::string& f : added) {
+    int at = FindByFingerprint(exported, f);
+    if (at >= 0 && !done.count(f)) {
+      keys.push_back(exported.Keys[size_t(at)]);
+      done.insert(f);
+    }
+  }
+  if (!SavePubRing(s, keys, error)) return false;
+  return UpdateSecRing(s, added, error);
+}
+
+std::string UserIdOf(const KeyBlock& key, int userId) {
+  if (key.UserIds.empty()) return "(no user ID)";
+  size_t i = userId >= 0 && size_t(userId) < key.UserIds.size() ? size_t(userId) : 0;
+  return Shown(key.UserIds[i]);
+}
+
+std::string KeyDescription(const KeyBlock& key, int userId) {
+  std::string out = "Key for user ID: " + UserIdOf(key, userId) + "\n";
+  if (key.Primary.Known)
+    out += std::to_string(key.Primary.Bits) + "-bit key, key ID " + key.Primary.ShortId() + ", created " +
+           DateText(key.Primary.Created) + "\n";
+  return out;
+}
