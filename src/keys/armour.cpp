@@ -2,6 +2,7 @@
 
 #include "control/message_files.h"
 #include "control/runstate.h"
+#include "launch/pgpcommand.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
 #include "util/files.h"
@@ -31,7 +32,7 @@ bool PutInPlace(const std::string& message, const std::string& work) {
 // told with failureText.
 template <typename WriteWork>
 bool RewriteMessage(const std::string& message, WriteWork write, const char* failureText) {
-  const std::string work = WorkFileName();
+  const std::string work = PgpWorkFile();
   bool ok = write(work) && M().KindOf(work) == PathKind::Regular && PutInPlace(message, work);
   if (M().KindOf(work) != PathKind::None) WipeFile(work);
   if (!ok) {
@@ -42,9 +43,6 @@ bool RewriteMessage(const std::string& message, WriteWork write, const char* fai
 }
 
 }  // namespace
-
-std::string WorkFileName() { return Run.WorkDir + "Orvenix.TMP"; }
-std::string WorkOutputName() { return Run.WorkDir + "Orvenix"; }
 
 void RepairArmourLine(std::string& line) {
   RepairFirst(line, "___--");

@@ -13,10 +13,6 @@
 // The armour marker, searched for anywhere in a line.
 inline constexpr const char* ArmourMarker = "-----BEGIN PGP ";
 
-// The work file of the quote functions, and PGP's output of it.
-std::string WorkFileName();    // Run.WorkDir + "Orvenix.TMP"
-std::string WorkOutputName();  // Run.WorkDir + "Orvenix"
-
 // "___--" and then "-!-" become "-----" and "---", the first occurrence of
 // each.
 void RepairArmourLine(std::string& line);
@@ -32,7 +28,7 @@ std::string FindQuotePrefix(const std::string& file);
 // left by a failure is the caller's to wipe.
 bool CopyUnquoted(const std::string& source, const std::string& destination, std::string& prefix);
 // Takes the quote prefix off the message (Run.MessageFile) through the work
-// file, which then takes the message's place.  When that cannot be done
+// file (PgpWorkFile), which then takes the message's place.  When that cannot be done
 // the message stays as it was, the user is told, the prefix is empty and
 // the result is false.  The work file is gone afterwards in every case.
 bool StripQuotePrefix(const std::string& message, std::string& prefix);

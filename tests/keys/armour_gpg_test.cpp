@@ -8,6 +8,7 @@
 #include "control/runstate.h"
 #include "gpg_tool.h"
 #include "keys/armour.h"
+#include "launch/pgpcommand.h"
 #include "screen_support.h"
 
 namespace {
@@ -75,12 +76,12 @@ TEST_F(ArmourGpgTest, QuotedMangledSignedMessageVerifiesAfterUnquoting) {
 
     // Verify: a work copy without the quotes; the message stays as it was.
     std::string prefix;
-    ASSERT_TRUE(CopyUnquoted(::Run.MessageFile, WorkFileName(), prefix));
+    ASSERT_TRUE(CopyUnquoted(::Run.MessageFile, PgpWorkFile(), prefix));
     EXPECT_EQ(prefix, " JD> ");
-    EXPECT_TRUE(Verify(WorkFileName()));
+    EXPECT_TRUE(Verify(PgpWorkFile()));
     EXPECT_EQ(ReadFile(::Run.MessageFile), reply);
-    const std::string unquoted = ReadFile(WorkFileName());
-    std::filesystem::remove(WorkFileName());
+    const std::string unquoted = ReadFile(PgpWorkFile());
+    std::filesystem::remove(PgpWorkFile());
 
     // Decrypt: the message itself loses its quotes.
     ASSERT_TRUE(StripQuotePrefix(::Run.MessageFile, ::Run.QuotePrefix));

@@ -329,8 +329,3 @@ TEST_F(ArmourTest, FailuresLeaveTheMessageAndNoWorkFile) {
   InstallMachine(&Mach);
   ResetInterfaceState();
 }
-
-TEST_F(ArmourTest, WorkFilesLieInTheWorkDirectory) {
-  EXPECT_EQ(WorkFileName(), Dir + "/work/Orvenix.TMP");
-  EXPECT_EQ(WorkOutputName(), Dir + "/work/Orvenix");
-}
