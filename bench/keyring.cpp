@@ -53,6 +53,15 @@ class CountingMachine : public ScriptedMachine {
     }
     return got;
   }
+  long FileReadAt(int handle, int64_t position, void* buffer, long count) override {
+    long got = ScriptedMachine::FileReadAt(handle, position, buffer, count);
+    ++Calls;
+    if (got > 0) {
+      BytesRead += got;
+      if (Record) Reads.push_back({position, position + got});
+    }
+    return got;
+  }
   bool FileSeek(int handle, int64_t position) override {
     ++Calls;
     return ScriptedMachine::FileSeek(handle, position);

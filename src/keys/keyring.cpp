@@ -42,11 +42,11 @@ uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 // The ring file, read at given positions.  A read may take a few bytes more
 // than asked for (only bytes of a packet header or of a packet that is read
 // anyway); they are kept and serve the next read, so that the scan reads
-// each header with as few calls as possible and seeks only where it skips.
+// each header with as few calls as possible.  Reads are positioned, so
+// skipping costs nothing.
 struct RingFile {
   int Handle = -1;
   int64_t Size = 0;
-  int64_t OsPos = 0;  // where the handle stands
   uint8_t Ahead[MaxAhead] = {};
   int64_t AheadPos = 0;
   long AheadLen = 0;
@@ -66,13 +66,7 @@ struct RingFile {
     long need = count - done;
     if (at + need > Size) return false;
     extra = std::max(0L, std::min<long>(extra, long(std::min<int64_t>(Size - at - need, MaxAhead))));
-    if (OsPos != at) {
-      if (!M().FileSeek(Handle, at)) return false;
-      OsPos = at;
-    }
-    long got = M().FileRead(Handle, out + done, need + extra);
-    if (got < 0) return false;
-    OsPos += got;
+    long got = M().FileReadAt(Handle, at, out + done, need + extra);
     if (got < need) return false;
     AheadPos = at + need;
     AheadLen = got - need;

@@ -473,6 +473,23 @@ long Machine::FileWrite(int handle, const void* buffer, long count) {
   return done;
 }
 
+long Machine::FileReadAt(int handle, int64_t position, void* buffer, long count) {
+  if (count <= 0) return 0;
+  if (position < 0) return -1;
+  long done = 0;
+  while (done < count) {
+    ssize_t n = pread(handle, static_cast<char*>(buffer) + done, size_t(count - done),
+                      off_t(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
 bool Machine::FileSeek(int handle, int64_t position) {
   return position >= 0 && lseek(handle, off_t(position), SEEK_SET) == off_t(position);
 }

@@ -148,6 +148,8 @@ class Machine {
   // Read and write give the bytes moved, -1 on an error.
   virtual long FileRead(int handle, void* buffer, long count);
   virtual long FileWrite(int handle, const void* buffer, long count);
+  // Reads at a position without moving the file position (pread).
+  virtual long FileReadAt(int handle, int64_t position, void* buffer, long count);
   virtual bool FileSeek(int handle, int64_t position);
   virtual int64_t FilePosition(int handle);
   virtual int64_t FileSize(int handle);  // -1 on an error

@@ -131,6 +131,15 @@ class ReadRecordingMachine : public ScriptedMachine {
     if (got > 0) Reads.push_back({at, at + got});
     return got;
   }
+  long FileReadAt(int handle, int64_t position, void* buffer, long count) override {
+    if (++Calls > CallLimit()) {
+      Runaway = true;
+      return -1;
+    }
+    long got = ScriptedMachine::FileReadAt(handle, position, buffer, count);
+    if (got > 0) Reads.push_back({position, position + got});
+    return got;
+  }
   bool FileSeek(int handle, int64_t position) override {
     if (++Calls > CallLimit()) {
       Runaway = true;

@@ -1,0 +1,20 @@
+#include "keys/spelling.h"
+
+#include "config/config.h"
+#include "control/message_files.h"
+#include "control/runstate.h"
+#include "launch/macros.h"
+#include "launch/runner.h"
+#include "util/files.h"
+
+void CheckSpelling() {
+  RunProgram(ExpandMacros(Config.SpellCommand(), MacroMode::CommandLine), Config.SwapOnSpell(),
+             false, true);
+  // The checker's backup: the message's name with the extension .BAK (never
+  // the message itself, which may carry that extension).
+  const std::string backup = Run.MessageDir + Run.MessageName + ".BAK";
+  if (backup != Run.MessageFile && backup != Run.GivenMessageFile && FileExists(backup))
+    WipeFile(backup);
+  WipeEditorLeftovers(Run.MessageFile);
+  Run.SpellingChecked = true;
+}

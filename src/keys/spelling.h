@@ -1,0 +1,6 @@
+// The spelling check of the message.
+#pragma once
+
+// Runs the configured spell checker on the message, wipes the backups it
+// leaves beside it, and notes that the check has run.
+void CheckSpelling();
