@@ -169,7 +169,7 @@ inline std::string RunDialog(int n) {
     case 6:
     case 7: {
       DialogColors = DialogColorsGreen;
-      bool yes = AskYesNo(0, 0, "Do you want an answer?", n == 6);
+      bool yes = AskYesNo(0, 0, "Do you want an answer? ", n == 6);
       return std::string("AskYesNo ") + (yes ? "true" : "false");
     }
     case 8:
