@@ -288,7 +288,10 @@ Session::Session() {
 
 Session::~Session() {
   if (RootDir.empty()) return;
-  if (Started) Tmux({"kill-server"});
+  if (Started) {
+    EndProgram();
+    Tmux({"kill-server"});
+  }
   // gpg-agents started by the program in this environment.
   std::string out;
   for (const std::string& home : {PgpPath(), Home() + "/.gnupg"}) {
@@ -297,6 +300,19 @@ Session::~Session() {
       Run({"gpgconf", "--homedir", home, "--kill", "all"}, ClientEnv, &out);
   }
   nftw(RootDir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A program still running gets its hang-up while its terminal and its
+// launcher still stand.  Killing the server first orphans its process
+// group, and the SIGCONT the kernel then sends can catch a sanitizer build
+// in the leak check's stop-the-world at exit, which then spins for ever.
+void Session::EndProgram() {
+  if (!Running()) return;
+  int pid = Pid();
+  if (pid <= 0) return;
+  kill(-pid, SIGHUP);
+  ExitStatus status;
+  if (!WaitExit(status, 10000)) kill(-pid, SIGKILL);
 }
 
 bool Session::Tmux(const std::vector<std::string>& args, std::string* out) {
