@@ -556,6 +556,29 @@ TEST_F(DialogE2E, AnInputLineEditsItsOldValue) {
   ASSERT_TRUE(S.WaitForGone("Plain text:"));
 }
 
+TEST_F(DialogE2E, FastTypingIntoAnInputLineLosesNothing) {
+  ASSERT_TRUE(Start("dialogs")) << S.Describe();
+  ASSERT_TRUE(Open("1", "Plain text: hello")) << S.Describe();
+  e2e::Screen before = S.Capture();
+  // Three thousand bytes at once: characters, Backspaces, cursor keys.
+  std::string burst;
+  for (int i = 0; i < 400; ++i) burst += "abc\x7f\x7f\x7f";
+  for (int i = 0; i < 100; ++i) burst += "\033[D\033[C";
+  burst += " fast";
+  ASSERT_TRUE(S.Bytes(burst));
+  ASSERT_TRUE(S.WaitFor("Plain text: hello fast ")) << S.Describe();
+  ASSERT_TRUE(S.WaitStable());
+  // Nothing outside the field changed.
+  e2e::Screen after = S.Capture();
+  for (int y = 1; y <= Rows; ++y)
+    for (int x = 1; x <= Cols; ++x)
+      if (!(y == 11 && x >= 27 && x <= 66)) {
+        ASSERT_TRUE(SameLook(before.At(x, y), after.At(x, y))) << x << "," << y;
+      }
+  ASSERT_TRUE(S.Keys({"Enter"}) && Result("InputLine \"hello fast\"")) << S.Describe();
+  EXPECT_EQ(S.PaneValue("#{window_bell_flag}"), "0");
+}
+
 TEST_F(DialogE2E, TheEditingKindsOfTheInputLineWithAHint) {
   ASSERT_TRUE(Start("dialogs")) << S.Describe();
   ASSERT_TRUE(Open("2", "A hint below the line, for the kind Upper")) << S.Describe();
