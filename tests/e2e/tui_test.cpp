@@ -45,14 +45,10 @@ std::string Describe(const e2e::ScreenCell& c) {
 
 // Cells of video memory that the terminal does not show as they are:
 // "x,y: expected / shown" for the first few, empty when all agree.
-std::string Mismatches(const std::vector<Cell>& video, const e2e::Screen& s, int cols, int rows,
-                       const std::vector<int>& skipRows = {}) {
+std::string Mismatches(const std::vector<Cell>& video, const e2e::Screen& s, int cols, int rows) {
   std::string out;
   int count = 0;
   for (int y = 1; y <= rows; ++y) {
-    bool skip = false;
-    for (int r : skipRows) skip |= r == y;
-    if (skip) continue;
     for (int x = 1; x <= cols; ++x) {
       Cell cell = video[size_t((y - 1) * cols + (x - 1))];
       const e2e::ScreenCell& shown = s.At(x, y);
@@ -69,9 +65,9 @@ std::string Mismatches(const std::vector<Cell>& video, const e2e::Screen& s, int
   return out;
 }
 
-// Draws in a scripted machine of its own: scene runs with the script that
-// queue sets up; gives video memory as it stood at each snapshot queued
-// with Snap.
+// The interface on a scripted machine of its own, for the duration of a
+// block: the test queues keys and snapshots (Snap), then runs a scene; Shots
+// holds video memory as it stood at each snapshot.
 class ScriptedScreens {
  public:
   ScriptedScreens() {
@@ -106,7 +102,7 @@ class TuiE2E : public ::testing::Test {
     return S.Start({e2e::Program("e2e_tui_demo"), scene}) && S.WaitFor("Ready") && S.WaitStable();
   }
 
-  // Waits for result n on the result line.
+  // Waits for the next result on the result line.
   bool Result(const std::string& text, int timeoutMs = 10000) {
     std::string want = "#" + std::to_string(++Results) + " " + text;
     return S.WaitUntil(
@@ -114,14 +110,12 @@ class TuiE2E : public ::testing::Test {
         timeoutMs);
   }
 
-  // Waits until the terminal shows video exactly (rows in skip aside).
-  ::testing::AssertionResult Shows(const std::vector<Cell>& video,
-                                   const std::vector<int>& skip = {}) {
-    std::string bad;
-    if (S.WaitUntil([&](const e2e::Screen& s) { return Mismatches(video, s, Cols, Rows, skip).empty(); },
-                    5000))
+  // Waits until the terminal shows every cell of video, glyph and colours.
+  ::testing::AssertionResult Shows(const std::vector<Cell>& video) {
+    if (S.WaitUntil([&](const e2e::Screen& s) { return Mismatches(video, s, Cols, Rows).empty(); },
+                    10000))
       return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << Mismatches(video, S.Capture(), Cols, Rows, skip)
+    return ::testing::AssertionFailure() << Mismatches(video, S.Capture(), Cols, Rows)
                                          << S.Describe();
   }
 
