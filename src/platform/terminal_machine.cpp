@@ -692,14 +692,21 @@ void TerminalMachine::Pump(int timeoutMs, bool resolve) {
   TakeDecoded();
 }
 
+void TerminalMachine::CheckEnd() {
+  // The keys that came before the end of input are still read; a signal
+  // ends the run at once.
+  if (P->InputEnded && !TerminateSignal && (P->HaveScan || !P->Keys.empty())) return;
+  CheckTerminate();
+}
+
 bool TerminalMachine::KeyAvailable() {
   PollSignals();
-  CheckTerminate();
+  CheckEnd();
   if (ScreenOutput()) Present();
   if (P->HaveScan || !P->Keys.empty()) return true;
   Pump(10, true);
   PollSignals();
-  CheckTerminate();
+  CheckEnd();
   return P->HaveScan || !P->Keys.empty();
 }
 
@@ -710,7 +717,7 @@ uint8_t TerminalMachine::ReadKey() {
   }
   for (;;) {
     PollSignals();
-    CheckTerminate();
+    CheckEnd();
     if (!P->Keys.empty()) break;
     if (P->InputEnded && Terminating) return 27;  // nothing more will come
     if (ScreenOutput()) Present();
