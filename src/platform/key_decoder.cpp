@@ -230,7 +230,13 @@ size_t KeyDecoder::Csi(size_t i, bool timedOut, std::vector<TermInput>& out) {
   }
   if (k >= n) return timedOut ? n - i : 0;
   uint8_t final = uint8_t(Buf[k]);
-  if (final < 0x40 || final > 0x7E) return k - i;  // broken: dropped, the odd byte stays
+  if (final < 0x40 || final > 0x7E) {
+    // A parameter byte after an intermediate one: the sequence is ignored
+    // through its final byte, as terminals do.  A control byte cuts it off
+    // and stays.
+    if (final >= 0x30 && final <= 0x3F) Skipping = true;
+    return k - i;
+  }
   std::string params = Buf.substr(j, paramEnd - j);
   bool intermediates = k != paramEnd;
   size_t used = k + 1 - i;

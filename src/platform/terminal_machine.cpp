@@ -644,7 +644,10 @@ bool TerminalMachine::ReadSome(int timeoutMs) {
   int rc = poll(&pfd, 1, timeoutMs);
   if (rc <= 0) return false;
   if (!(pfd.revents & POLLIN)) {
-    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) P->InputEnded = true;
+    if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      P->InputEnded = true;
+      RequestTerminate();
+    }
     return false;
   }
   uint8_t buf[4096];
@@ -653,9 +656,11 @@ bool TerminalMachine::ReadSome(int timeoutMs) {
     P->Decoder.Feed(buf, size_t(n));
     return true;
   }
-  // End of input or a broken terminal: a hang-up, once the keys that came
-  // before it have been read.
-  if (n == 0 || (errno != EINTR && errno != EAGAIN)) P->InputEnded = true;
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    // End of input or a broken terminal: a hang-up.
+    P->InputEnded = true;
+    RequestTerminate();
+  }
   return false;
 }
 
@@ -687,17 +692,22 @@ void TerminalMachine::Pump(int timeoutMs, bool resolve) {
   TakeDecoded();
 }
 
+void TerminalMachine::CheckEnd() {
+  // The keys that came before the end of input are still read; a signal
+  // ends the run at once.
+  if (P->InputEnded && !TerminateSignal && (P->HaveScan || !P->Keys.empty())) return;
+  CheckTerminate();
+}
+
 bool TerminalMachine::KeyAvailable() {
   PollSignals();
-  CheckTerminate();
+  CheckEnd();
   if (ScreenOutput()) Present();
   if (P->HaveScan || !P->Keys.empty()) return true;
   Pump(10, true);
-  if (P->HaveScan || !P->Keys.empty()) return true;
-  if (P->InputEnded) RequestTerminate();
   PollSignals();
-  CheckTerminate();
-  return false;
+  CheckEnd();
+  return P->HaveScan || !P->Keys.empty();
 }
 
 uint8_t TerminalMachine::ReadKey() {
@@ -707,13 +717,9 @@ uint8_t TerminalMachine::ReadKey() {
   }
   for (;;) {
     PollSignals();
-    CheckTerminate();
+    CheckEnd();
     if (!P->Keys.empty()) break;
-    if (P->InputEnded) {
-      if (Terminating) return 27;  // nothing more will come
-      RequestTerminate();
-      CheckTerminate();
-    }
+    if (P->InputEnded && Terminating) return 27;  // nothing more will come
     if (ScreenOutput()) Present();
     Pump(50, true);
   }

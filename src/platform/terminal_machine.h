@@ -53,6 +53,8 @@ class TerminalMachine : public Machine {
   bool ReadSome(int timeoutMs);
   void TakeDecoded();
   void PollSignals();
+  // CheckTerminate, once the keys read before an end of input are taken.
+  void CheckEnd();
   void SetRaw();
   void SetNormal();
   void SizeScreen();

@@ -288,12 +288,9 @@ Session::Session() {
 
 Session::~Session() {
   if (RootDir.empty()) return;
-  int pid = Started ? Pid() : 0;
-  if (Started) Tmux({"kill-server"});
-  // The program ends on the hang-up; one that does not is killed.
-  if (pid > 0) {
-    for (int i = 0; i < 150 && kill(pid, 0) == 0; ++i) usleep(20000);
-    if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+  if (Started) {
+    EndProgram();
+    Tmux({"kill-server"});
   }
   // gpg-agents started by the program in this environment.
   std::string out;
@@ -303,6 +300,19 @@ Session::~Session() {
       Run({"gpgconf", "--homedir", home, "--kill", "all"}, ClientEnv, &out);
   }
   nftw(RootDir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A program still running gets its hang-up while its terminal and its
+// launcher still stand.  Killing the server first orphans its process
+// group, and the SIGCONT the kernel then sends can catch a sanitizer build
+// in the leak check's stop-the-world at exit, which then spins for ever.
+void Session::EndProgram() {
+  if (!Running()) return;
+  int pid = Pid();
+  if (pid <= 0) return;
+  kill(-pid, SIGHUP);
+  ExitStatus status;
+  if (!WaitExit(status, 10000)) kill(-pid, SIGKILL);
 }
 
 bool Session::Tmux(const std::vector<std::string>& args, std::string* out) {

@@ -7,8 +7,8 @@
 // waits for texts or for the screen to settle (polling, never sleeping a
 // fixed time), reads the screen as text and colours, and sees how the
 // program ended and in which mode it left the terminal.  The destructor
-// ends the tmux server and any gpg-agent started in the environment, and
-// removes it.
+// hangs up a program still running and waits for it, ends the tmux server
+// and any gpg-agent started in the environment, and removes it.
 //
 //   e2e::Session s;
 //   ASSERT_TRUE(s.Start({e2e::Program("orvenix"), "REPLY.MSG"}));
@@ -124,6 +124,7 @@ class Session {
   std::string Describe();
 
  private:
+  void EndProgram();
   bool Tmux(const std::vector<std::string>& args, std::string* out = nullptr);
   std::string Status();
 

@@ -102,6 +102,10 @@ TEST(KeyDecoder, BrokenSequencesLeaveTheRestIntact) {
       // through its final byte.
       {"\033[99999999999999999999A", "0+72"},
       {"\033[<0;99999999999;1M", "M(0,99999,0,p)"},
+      // A parameter byte after an intermediate: ignored through the final
+      // byte, never typed.
+      {"\033[<35;-3;-7Mx", "120"},
+      {"\033[1$2;5~\033[B", "0+80"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.Bytes), c.Keys) << "bytes: " << c.Bytes + 1;
   EXPECT_EQ(Decode("\033[" + std::string(200, '1') + "Ax"), "120");
