@@ -94,8 +94,9 @@ cat <<EOF
 
 Orvenix demo
 ------------
-The reply $demo/mail/REPLY.ASC quotes an encrypted and a signed message
-from the demo key "$demo_user" (it has no pass phrase).
+The reply $demo/mail/REPLY.ASC
+quotes an encrypted and a signed message from the demo key
+"$demo_user", which has no pass phrase.
 
   Encrypt message          E, then "Demo" or "?" to pick the key from the ring
   Decrypt message/Add key  D: decrypts the first quoted block, quotes put back
@@ -117,8 +118,8 @@ run_orvenix
 while :; do
   echo
   echo "Orvenix ended with exit code $rc. The reply is $demo/mail/REPLY.ASC."
-  echo "  o  open it in Orvenix again      g  gpg --decrypt it"
-  echo "  v  show it                        s  a shell with the demo keys (exit to come back)"
+  echo "  o  Orvenix again on the reply   g  gpg --decrypt the reply"
+  echo "  v  show the reply                s  a shell with the demo keys (exit: back)"
   echo "  q  quit: the demo files are removed"
   printf 'Choice: '
   read -r choice || choice=q
