@@ -28,7 +28,7 @@ mkdir -m 700 "$keys" "$demo/tmp" "$demo/cfg" "$demo/mail"
 export PGPPATH="$keys" GNUPGHOME="$keys" TEMP="$demo/tmp" XDG_CONFIG_HOME="$demo/cfg"
 demo_user="Demo User <demo@example.org>"
 
-echo "Making the demo key pair for \"$demo_user\" (no pass phrase; a few seconds)..."
+echo "Making the demo key pair (a few seconds)..."
 PGPPASS= "$pgp" -kg 2048 "$demo_user" +batchmode >"$demo/keygen.log" 2>&1 ||
   { cat "$demo/keygen.log" >&2; echo "The demo key pair could not be made." >&2; exit 1; }
 
@@ -98,11 +98,11 @@ The reply $demo/mail/REPLY.ASC
 quotes an encrypted and a signed message from the demo key
 "$demo_user", which has no pass phrase.
 
-  Encrypt message          E, then "Demo" or "?" to pick the key from the ring
+  Encrypt message          E and Enter, then "demo", or "?" to pick the key
   Decrypt message/Add key  D: decrypts the first quoted block, quotes put back
   Verify signed message    V: PGP checks the first quoted block and waits
-  Sign the message         S
-  Quit and save            Q or Esc; Alt-I shows the run's paths
+  Sign the message         S and Enter
+  Quit and save            Esc; Alt-I shows the run's paths and files
 
 Press Enter to start Orvenix.
 EOF

@@ -27,6 +27,12 @@ std::string Fit(const std::string& label, const std::string& value) {
   return label + "..." + value.substr(value.size() - std::min(keep, value.size()));
 }
 
+// The credit without its leading "by ".
+std::string AuthorName() {
+  std::string credit = AuthorCredit;
+  return credit.rfind("by ", 0) == 0 ? credit.substr(3) : credit;
+}
+
 // Hundredths as "12.34".
 std::string Hundredths(uint64_t value) {
   return std::to_string(value / 100) + "." + ZeroPad(int32_t(value % 100), 2);
@@ -104,7 +110,7 @@ void ShowDebugInfo() {
     int Row;
     std::string Text;
   } lines[] = {
-      {4, Fit("Written by: ", AuthorCredit)},
+      {4, Fit("Written by: ", AuthorName())},
       {6, "Date compiled: " + BuildDateText(__DATE__)},
       {7, std::string("Time compiled: ") + __TIME__},
       {9, Fit("Temp path: ", Run.WorkDir)},

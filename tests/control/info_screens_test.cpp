@@ -55,7 +55,7 @@ TEST_F(InfoTest, DebugBoxShowsTheRunAndRefusesASecondOpening) {
   ASSERT_EQ(rows.size(), 18u);
   auto row = [&](int y) { return TrimRight(rows[size_t(y - 4)]); };
   EXPECT_EQ(row(4), "Detailed debug information");
-  EXPECT_EQ(row(7), "Written by: by the Orvenix developers");
+  EXPECT_EQ(row(7), "Written by: the Orvenix developers");
   EXPECT_EQ(row(9).substr(0, 15), "Date compiled: ");
   EXPECT_EQ(row(12), "Temp path: /tmp/orvenix-abc/");
   EXPECT_EQ(row(13), "PGP.EXE setting: /usr/bin/pgp");
