@@ -1,9 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "control/screen_phase.h"
 #include "control/startup.h"
 #include "platform/terminal_machine.h"
-#include "tui/dialogs.h"
+#include "tui/interface.h"
 #include "util/text.h"
 
 // Built with the sanitizers, the program leaves out the leak check at exit:
@@ -14,10 +15,14 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 int main(int argc, char** argv) {
   TerminalMachine machine;
   InstallMachine(&machine);
+  ScreenInit();
   InitCaseTables();
+  KeyboardInit();
+  MouseInit();
   ResetDialogs();
+  // Attribute bit 7 gives bright backgrounds for the whole run.
+  if (IsVga) BrightBackgrounds();
   std::vector<std::string> args(argv, argv + argc);
   ConsolePhase(args);
-  // The screen phase comes here.
-  EndRun();
+  ScreenPhase();
 }

@@ -124,10 +124,12 @@ TEST_F(ProgramTest, WithoutAnArgumentItPrintsTheUsage) {
   EXPECT_TRUE(WorkFilesGone());
 }
 
+// The input ends in the screen phase (nothing more comes through the pipe):
+// the run ends as a closed terminal ends it, with the message handed back.
 TEST_F(ProgramTest, ANewMessageWithoutSettingsAsksAndHandsTheFileBack) {
   Write(Dir + "/REPLY.ASC", "Dear Jo,\r\n");
   Outcome r = Start({"REPLY.ASC"}, "y");
-  EXPECT_EQ(r.Code, 0) << r.Output;
+  EXPECT_EQ(r.Code, 1) << r.Output;
   EXPECT_NE(r.Output.find("Do you wish to create a new configuration file [Y,n]? Yes"),
             std::string::npos)
       << r.Output;
@@ -138,8 +140,9 @@ TEST_F(ProgramTest, ANewMessageWithoutSettingsAsksAndHandsTheFileBack) {
 
   // The second time the settings are there: no question.
   r = Start({"REPLY.ASC"}, "");
-  EXPECT_EQ(r.Code, 0) << r.Output;
+  EXPECT_EQ(r.Code, 1) << r.Output;
   EXPECT_EQ(r.Output.find("Do you wish"), std::string::npos) << r.Output;
+  EXPECT_EQ(Read(Dir + "/REPLY.ASC"), "Dear Jo,\r\n");
 }
 
 TEST_F(ProgramTest, DecliningOrBadArgumentsEndWithCodeOne) {

@@ -11,6 +11,8 @@
 #include "config/config.h"
 #include "control/message_files.h"
 #include "control/runstate.h"
+#include "control/screen_phase.h"
+#include "tui/clock.h"
 #include "tui/interface.h"
 #include "util/random.h"
 #include "util/text.h"
@@ -23,6 +25,8 @@ void ResetProgramState() {
   ResetRandom();
   ResetMessageFiles();
   ResetInterfaceState();
+  ResetClock();
+  ResetScreenPhase();
 }
 
 void ScriptedTest::SetUp() {

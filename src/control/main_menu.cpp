@@ -1,0 +1,336 @@
+#include "control/main_menu.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "config/config.h"
+#include "control/message_files.h"
+#include "control/runstate.h"
+#include "control/screen_phase.h"
+#include "control/standins.h"
+#include "keys/armour.h"
+#include "keys/keyselect.h"
+#include "keys/spelling.h"
+#include "launch/runner.h"
+#include "platform/machine.h"
+#include "tui/interface.h"
+#include "util/files.h"
+#include "util/text.h"
+
+Menu MainMenu;
+
+namespace {
+
+struct ItemDef {
+  const char* Text;
+  char Key;
+  uint8_t Kind;
+};
+
+const ItemDef Items[] = {
+    {"Message editor", 'M', ItemNormal},
+    {"Decrypt message/Add key", 'D', ItemNormal},
+    {"Verify signed message", 'V', ItemNormal},
+    {"Encrypt message", 'E', ItemNormal},
+    {"Sign the message", 'S', ItemNormal},
+    {"Sign and encrypt", 'S', ItemNormal},
+    {"Group mangagement utility menu", 'G', ItemNormal},
+    {"Check the message for spelling errors", 'C', ItemNormal},
+    {"Encrypt to multiple people", 'E', ItemNormal},
+    {"Sign and encrypt to multiple people", 'S', ItemNormal},
+    {"Jump to dos", 'J', ItemNormal},
+    {"Key management utility menu", 'K', ItemNormal},
+    {"Look at the message", 'L', ItemNormal},
+    {"Edit public & secret ring paths", 'E', ItemNormal},
+    {"Utility function menu", 'U', ItemNormal},
+    {"Setup configuration", 'S', ItemNormal},
+    {"Abort message and quit", 'A', ItemNormal},
+    {"Quit and save", 'Q', ItemExit},
+};
+
+const char EncryptHint[] = "This is the user to encrypt to";
+
+void Fail(uint8_t x, uint8_t y, const std::string& text) {
+  DialogColors = DialogColorsRed;
+  MessageBox(x, y, text);
+}
+
+void WipeIfThere(const std::string& name) {
+  if (!name.empty() && M().KindOf(name) != PathKind::None) WipeFile(name);
+}
+
+// A ring path names a regular file that can be read.
+bool RingFileThere(const std::string& path) {
+  Machine& m = M();
+  int h;
+  if (path.empty() || m.FileOpen(path, OpenMode::Read, h) != DosOk) return false;
+  m.FileClose(h);
+  return true;
+}
+
+void AskRingPath(const std::string& prompt, const std::string& hint, std::string& path,
+                 const std::string& missing) {
+  for (;;) {
+    DialogColors = DialogColorsMagenta;
+    InputLineWithHint(10, prompt, hint, path, 79, EditPlain);
+    if (RingFileThere(path)) return;
+    Fail(10, 10, missing);
+  }
+}
+
+// After an abort nothing is left under either name.
+void WipeMessageForGood() {
+  bool ok = true;
+  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
+    PathKind kind = M().KindOf(name);
+    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
+  }
+  if (!ok) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
+}
+
+}  // namespace
+
+void CreateMainMenu() {
+  MainMenu.MenuCreate(35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ");
+  const uint8_t* s = Colors.Slots;
+  MainMenu.MenuSetColors(s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
+  for (const ItemDef& item : Items) MainMenu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+}
+
+bool MainMenuLoop() {
+  bool quit = false, abort = false;
+  do {
+    quit = false;
+    abort = false;
+    MainMenu.MenuRun();
+    if (!MainMenu.Cancelled) RunMainMenuItem(MainMenu.Selected, abort);
+    if (MainMenu.Cancelled) {
+      if (Run.MessageDecrypted) {
+        ErrorBeep();
+        DialogColors = DialogColorsMagenta;
+        quit = AskYesNo(5, 12, "You have not encrypted the reply! Do you still wish to exit? ",
+                        false);
+      } else {
+        DialogColors = DialogColorsRed;
+        quit = AskYesNo(10, 10, "Do you wish to save your message and quit? ", true);
+      }
+    } else if (abort) {
+      DialogColors = DialogColorsRed;
+      abort = AskYesNo(10, 10, "Do you wish to delete your message and quit? ", true);
+    }
+  } while (!quit && !abort);
+
+  if (abort) {
+    WipeMessageForGood();
+  } else {
+    SpellingStep();
+    if (Config.AlwaysAddSignature()) AppendSignature(false);
+    if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
+  }
+  return abort;
+}
+
+void RunMainMenuItem(int item, bool& abort) {
+  switch (item) {
+    case 1: RunEditor(); break;
+    case 2: DecryptMessage(); break;
+    case 3: VerifyMessage(); break;
+    case 4: EncryptMessage(); break;
+    case 5: SignMessage(); break;
+    case 6: SignAndEncrypt(); break;
+    case 7: NotThereYet("The group management menu"); break;
+    case 8: CheckSpelling(); break;
+    case 9: EncryptToSeveral(false); break;
+    case 10: EncryptToSeveral(true); break;
+    case 11: DosShell(); break;
+    case 12: NotThereYet("The key management menu"); break;
+    case 13: NotThereYet("The message viewer"); break;
+    case 14: EditRingPaths(); break;
+    case 15: NotThereYet("The utility menu"); break;
+    case 16: NotThereYet("The configuration screen"); break;
+    case 17: abort = true; break;
+    default: break;
+  }
+}
+
+void SpellingStep() {
+  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
+}
+
+bool TakeAscOutput(const std::string& output, bool isNew) {
+  if (isNew && ReplaceMessage(output)) {
+    Run.MessageDecrypted = false;
+    return true;
+  }
+  if (isNew) {
+    // The message stays as it was; a result that did not take its place
+    // is not left beside it.
+    WipeFile(output);
+    Fail(5, 10, "Error! I can't replace the message with " + output);
+  } else {
+    Fail(5, 10, "Error! I can't find " + output);
+  }
+  return false;
+}
+
+bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
+  PgpCall call;
+  if (!BuildPgpCall(action, request, call)) return false;
+  bool isNew = RunPgpCall(call);
+  bool taken = TakeAscOutput(call.Output, isNew);
+  ForgetExpectedOutputs();
+  return taken;
+}
+
+void DecryptMessage() {
+  PgpCall call;
+  if (!BuildPgpCall(PgpAction::Decrypt, PgpRequest(), call)) return;
+  // The message as it is, to be put back whole when no decryption comes of
+  // it: taking the quotes off and putting them back would not give it back.
+  const std::string original = Run.WorkDir + "Orvenix.ORG";
+  WipeIfThere(original);
+  if (!CopyFile(Run.MessageFile, original)) {
+    WipeIfThere(original);
+    Fail(5, 10, "Error! I can't make a work copy of the message!");
+    return;
+  }
+  NoteMessageOriginal(original);
+
+  StripQuotePrefix(Run.MessageFile, Run.QuotePrefix);
+  bool isNew = RunPgpCall(call);
+  if (isNew && ReplaceMessage(call.Output)) {
+    ForgetExpectedOutputs();
+    ForgetMessageOriginal();
+    Run.MessageDecrypted = true;
+    MainMenu.MenuHome();
+    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
+    return;
+  }
+  // No plain text is left beside the message.
+  if (isNew) WipeFile(call.Output);
+  ForgetExpectedOutputs();
+  if (ReplaceMessage(original)) {
+    NoteMessageOriginal(std::string());
+  } else {
+    ForgetMessageOriginal();
+    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
+  }
+  Fail(5, 10, "Error! I can't find the decrypted message!");
+}
+
+void VerifyMessage() {
+  const std::string work = PgpWorkFile();
+  WipeIfThere(work);
+  if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {
+    WipeIfThere(work);
+    Fail(5, 15, "I can't find the file without the quotes! Report to author!");
+    return;
+  }
+  PgpCall call;
+  if (BuildPgpCall(PgpAction::Verify, PgpRequest(), call)) RunPgpCall(call);
+  ForgetExpectedOutputs();
+  WipeIfThere(work);
+  WipeIfThere(PgpWorkOutput());
+}
+
+void EncryptMessage() {
+  Run.SecretUserId.clear();
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  if (Run.RecipientUserId.empty()) return;
+  SpellingStep();
+  PgpRequest request;
+  request.Key = Run.RecipientUserId;
+  RunArmouringCall(PgpAction::Encrypt, request);
+}
+
+void SignMessage() {
+  ChooseSecretKey();
+  SpellingStep();
+  if (Config.AppendBeforeSigning()) {
+    if (Config.AlwaysAddSignature()) AppendSignature(false);
+    if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
+  }
+  RunArmouringCall(PgpAction::Sign, PgpRequest());
+}
+
+void SignAndEncrypt() {
+  ChooseSecretKey();
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  if (Run.RecipientUserId.empty()) return;
+  SpellingStep();
+  PgpRequest request;
+  request.Key = Run.RecipientUserId;
+  RunArmouringCall(PgpAction::SignEncrypt, request);
+}
+
+bool CollectRecipients(bool sign) {
+  const int most = int(Run.RecipientList.size());
+  Run.RecipientCount = 0;
+  do {
+    Run.RecipientUserId.clear();
+    ++Run.RecipientCount;
+    for (;;) {
+      DialogColors = DialogColorsBlue;
+      InputLineWithHint(10, "Person #" + NumberText(Run.RecipientCount) + ": ",
+                        "Type in the name of the receiver", Run.RecipientUserId, 25, EditWords);
+      if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
+      Run.RecipientUserId = PickKeyFromList(Run.RecipientUserId.substr(1), Run.PubRingPath);
+      if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
+    }
+    Run.RecipientList[size_t(Run.RecipientCount - 1)] = Run.RecipientUserId.substr(0, 25);
+  } while (!Run.RecipientUserId.empty() && Run.RecipientCount < most);
+  if (Run.RecipientUserId.empty()) {
+    Run.RecipientList[size_t(Run.RecipientCount - 1)].clear();
+    --Run.RecipientCount;
+  }
+
+  if (Run.RecipientCount == 0) {
+    Fail(10, 10, sign ? "Aborted multiple sign & encrypt!" : "Aborted multiple encrypt!");
+    return false;
+  }
+
+  Window list;
+  list.WindowOpen(10, 3, 39, uint8_t(Run.RecipientCount + 4), 4, ' ', 0x3B, 0x3F, 3, 0x08);
+  list.WindowWrite(2, 1, "List of message recipients:");
+  list.WindowSetColor(0x3E);
+  for (int i = 1; i <= Run.RecipientCount; ++i)
+    list.WindowWrite(2, i + 2, Run.RecipientList[size_t(i - 1)]);
+  // With many recipients the question would fall off the screen.
+  const int row = std::min(Run.RecipientCount + 8, ScreenRows - 3);
+  DialogColors = DialogColorsBlue;
+  bool go = AskYesNo(10, uint8_t(row),
+                     sign ? "Do you wish to proceed to sign & encrypt? "
+                          : "Do you wish to proceed to encrypt? ",
+                     true);
+  list.WindowClose(1);
+  if (!go) {
+    Fail(10, 10, sign ? "Sign & encryption aborted!" : "Encryption aborted!");
+    return false;
+  }
+  return true;
+}
+
+void EncryptToSeveral(bool sign) {
+  ChooseSecretKey();
+  if (!CollectRecipients(sign)) return;
+  std::vector<std::string> recipients(Run.RecipientList.begin(),
+                                      Run.RecipientList.begin() + Run.RecipientCount);
+  Run.RecipientArgs = RecipientArgsText(recipients);
+  SpellingStep();
+  PgpRequest request;
+  request.Recipients = recipients;
+  RunArmouringCall(sign ? PgpAction::SignEncryptMany : PgpAction::EncryptMany, request);
+}
+
+void EditRingPaths() {
+  AskRingPath("Pubkey: ", "Current public keyring to use", Run.PubRingPath,
+              "Specified public key does not exist!");
+  AskRingPath("Seckey: ", "Current secret keyring to use", Run.SecRingPath,
+              "Specified secret key does not exist!");
+}
+
+void ResetMainMenu() {
+  // Forgotten without drawing: the screen it was on may be gone.
+  MainMenu.MenuCreate(0, 0, 0, 0, "");
+  MainMenu.Win = Window();
+}

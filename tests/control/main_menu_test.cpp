@@ -1,0 +1,432 @@
+// The main menu's loop and its message operations on the scripted machine,
+// which plays PGP: it writes the output a run should leave, or not.
+#include <gtest/gtest.h>
+
+#include "screen_fixture.h"
+
+namespace {
+
+using MenuTest = ScreenTest;
+
+const char Armoured[] = "-----BEGIN PGP MESSAGE-----\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n";
+
+// A reply that quotes an encrypted block, and has a line of its own that
+// must not gain the quote prefix.
+const char Quoted[] =
+    "Hi,\r\n"
+    " JD> -----BEGIN PGP MESSAGE-----\r\n"
+    " JD> hQEMA\r\n"
+    " JD> -----END PGP MESSAGE-----\r\n";
+
+TEST_F(MenuTest, EncryptPutsTheNewArmouredResultInPlaceAndHandsItBack) {
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    return 0;
+  };
+  Start();
+  Choose(4);
+  Type("jane");
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  ASSERT_EQ(PgpCalls().size(), 1u);
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), "Jane"}));
+  EXPECT_EQ(ReadFile(Asc()), Armoured);
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+TEST_F(MenuTest, NoNewOutputLeavesTheMessageAsItWas) {
+  // Three failed encryptions: PGP leaves nothing; an old result lies there
+  // already and PGP does not replace it; the PGP program is missing.
+  std::string box1, box2, missing, box3;
+  Start();
+  Choose(4);
+  Type("jane");
+  Grab(box1, 12);
+  AnyKey();
+  Rec.QueueCall([&] { WriteFile(Asc(), "an old result\r\n"); });
+  Choose(4);
+  Type("");  // the prompt still holds Jane
+  Grab(box2, 12);
+  AnyKey();
+  Rec.QueueCall([&] { Config.SetPgpCommand(Path("bin/nosuch")); });
+  Choose(4);
+  Type("");
+  Grab(missing, 12);
+  AnyKey();
+  Grab(box3, 12);
+  AnyKey();
+  Rec.QueueCall([&] { EXPECT_EQ(Message(), Original); });
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_EQ(PgpCalls().size(), 2u);
+  for (auto* box : {&box1, &box2, &box3})
+    EXPECT_TRUE(Has(*box, "Error! I can't find " + Asc())) << *box;
+  EXPECT_TRUE(Has(missing, "File " + Path("bin/nosuch") + " does not exist!")) << missing;
+  // The message got its name back over the old result.
+  EXPECT_EQ(ReadFile(Asc()), Original);
+}
+
+TEST_F(MenuTest, DecryptStripsQuotesRestoresThemAndWarnsOnQuit) {
+  WriteFile(::Run.MessageFile, Quoted);
+  std::string seen, warning, save;
+  PlayPgp = [&](const ProgramCall& c) {
+    seen = ReadFile(c.Args.at(0));
+    WriteFile(Path("REPLY"), "Secret plan\r\n\r\nbye\r\n");
+    return 0;
+  };
+  PlayEditor = [&](const ProgramCall&) {
+    // The highlight went back to "Message editor".
+    EXPECT_TRUE(::Run.MessageDecrypted);
+  };
+  Start();
+  Choose(2);
+  Settle();
+  Rec.QueueKey(13);  // the item under the bar
+  Settle();
+  Rec.QueueKey(27);
+  Grab(warning, 13);
+  Rec.QueueKey(13);  // No, the default
+  Choose(5);         // signing replaces the plain text
+  Settle();
+  Rec.QueueKey(27);
+  Grab(save, 11);
+  Rec.QueueKey('Y');
+  PlayPgp = [&, first = PlayPgp](const ProgramCall& c) {
+    if (c.Args.at(0) != "-sat") return first(c);
+    WriteFile(Asc(), "-----BEGIN PGP SIGNED MESSAGE-----\r\n");
+    return 0;
+  };
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_EQ(seen,
+            "Hi,\r\n-----BEGIN PGP MESSAGE-----\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
+  ASSERT_EQ(PgpCalls().size(), 2u);
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{Path("REPLY.TMP")}));
+  EXPECT_EQ(Calls.at(1).Path, Path("bin/editor"));
+  EXPECT_TRUE(Has(warning, "You have not encrypted the reply! Do you still wish to exit? No"))
+      << warning;
+  EXPECT_GE(Rec.Beeps, 1);
+  EXPECT_TRUE(Has(save, "Do you wish to save your message and quit? Yes")) << save;
+  EXPECT_FALSE(Exists(Path("REPLY")));
+  EXPECT_EQ(ReadFile(Asc()), "-----BEGIN PGP SIGNED MESSAGE-----\r\n");
+}
+
+TEST_F(MenuTest, DecryptedTextGetsTheQuotePrefixBack) {
+  WriteFile(::Run.MessageFile, Quoted);
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Path("REPLY"), "Secret plan\r\n\r\n> kept\r\nbye\r\n");
+    return 0;
+  };
+  Start();
+  Choose(2);
+  Settle();
+  Rec.QueueCall([&] {
+    EXPECT_EQ(Message(), " JD> Secret plan\r\n\r\n> kept\r\n JD> bye\r\n");
+    EXPECT_EQ(::Run.QuotePrefix, " JD> ");
+    EXPECT_TRUE(::Run.MessageDecrypted);
+    Rec.RequestTerminate();
+  });
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Asc()), " JD> Secret plan\r\n\r\n> kept\r\n JD> bye\r\n");
+}
+
+TEST_F(MenuTest, AFailedDecryptionPutsTheMessageBackWhole) {
+  WriteFile(::Run.MessageFile, Quoted);
+  WriteFile(Path("REPLY"), "old notes\r\n");  // there before: not PGP's
+  std::string box;
+  PlayPgp = [&](const ProgramCall&) { return 0; };
+  Start();
+  Choose(2);
+  Grab(box, 12);
+  AnyKey();
+  Rec.QueueCall([&] { EXPECT_EQ(Message(), Quoted); });
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(box, "Error! I can't find the decrypted message!")) << box;
+  EXPECT_EQ(ReadFile(Asc()), Quoted);
+  EXPECT_EQ(ReadFile(Path("REPLY")), "old notes\r\n");
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+TEST_F(MenuTest, VerifyWorksOnTheUnquotedCopyAndWipesBothWorkFiles) {
+  const std::string signedReply =
+      " > -----BEGIN PGP SIGNED MESSAGE-----\r\n > text\r\n > -----END PGP SIGNATURE-----\r\n";
+  WriteFile(::Run.MessageFile, signedReply);
+  std::string seen, work, pause;
+  bool leftBehind = true;
+  PlayPgp = [&](const ProgramCall& c) {
+    work = c.Args.at(0);
+    seen = ReadFile(work);
+    WriteFile(::Run.WorkDir + "Orvenix", "text\r\n");
+    return 0;
+  };
+  Start();
+  Choose(3);
+  Settle();
+  Rec.QueueCall([&] { pause = Rec.Transcript.substr(Rec.Transcript.size() - 20); });
+  Rec.QueueKey(' ');  // the pause after PGP
+  Settle();
+  Rec.QueueCall([&] {
+    leftBehind = Exists(::Run.WorkDir + "Orvenix.TMP") || Exists(::Run.WorkDir + "Orvenix");
+  });
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_EQ(work.substr(work.rfind('/') + 1), "Orvenix.TMP");
+  EXPECT_EQ(seen, "-----BEGIN PGP SIGNED MESSAGE-----\r\ntext\r\n-----END PGP SIGNATURE-----\r\n");
+  EXPECT_TRUE(Has(pause, "Press any key..")) << pause;
+  EXPECT_FALSE(leftBehind);
+  EXPECT_EQ(ReadFile(Asc()), signedReply);
+}
+
+TEST_F(MenuTest, SignAndSignEncryptNameTheChosenKeys) {
+  Config.SetConfirmPrivateKey(true);
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    return 0;
+  };
+  Start();
+  Choose(5);
+  Type("john");
+  Choose(6);
+  Type("");  // the secret key prompt keeps John
+  Type("jane");
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  ASSERT_EQ(PgpCalls().size(), 2u);
+  const std::string m = Path("REPLY.TMP");
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-sat", m, "-u", "John"}));
+  EXPECT_EQ(PgpCalls()[1].Args, (std::vector<std::string>{"-esa", m, "Jane", "-u", "John"}));
+}
+
+TEST_F(MenuTest, SeveralRecipientsAreListedConfirmedAndPassedWhole) {
+  std::string title, first, second, third, question, field, declined, none, picked;
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    return 0;
+  };
+  Start();
+  Choose(9);
+  Type("jane");
+  Type("bob smith");
+  Type("zed");
+  Type("");
+  Grab(title, 4);
+  Grab(first, 6);
+  Grab(second, 7);
+  Grab(third, 8);
+  Grab(question, 12);
+  Rec.QueueKey('Y');
+  // Item 10: "?" opens the key list; cancelled, the prompt shows the text
+  // again and Enter opens the list once more.
+  Choose(10);
+  Type("?smith");
+  Settle();
+  Rec.QueueKey(27);
+  Grab(field, 11);
+  Type("");  // the list again
+  Settle();
+  Rec.QueueKey(13);  // John Smith
+  Type("");
+  Settle();
+  Rec.QueueKey('N');
+  Grab(declined, 12);
+  Rec.QueueCall([&] { picked = ::Run.RecipientList[0]; });
+  AnyKey();
+  Choose(9);
+  Type("");
+  Grab(none, 12);
+  AnyKey();
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  ASSERT_EQ(PgpCalls().size(), 1u);
+  EXPECT_EQ(PgpCalls()[0].Args,
+            (std::vector<std::string>{"-ea", Path("REPLY.TMP"), "Jane", "Bob Smith", "Zed"}));
+  EXPECT_EQ(::Run.RecipientArgs, "Jane \"Bob Smith\" Zed");
+  EXPECT_TRUE(Has(title, "List of message recipients:")) << title;
+  EXPECT_TRUE(Has(first, "Jane") && Has(second, "Bob Smith") && Has(third, "Zed"));
+  EXPECT_TRUE(Has(question, "Do you wish to proceed to encrypt? Yes")) << question;
+  EXPECT_TRUE(Has(field, "?smith")) << field;
+  EXPECT_EQ(picked, "John Smith <js@smith.com>");
+  EXPECT_TRUE(Has(declined, "Sign & encryption aborted!")) << declined;
+  EXPECT_TRUE(Has(none, "Aborted multiple encrypt!")) << none;
+  EXPECT_EQ(::Run.RecipientCount, 0);
+  EXPECT_EQ(ReadFile(Asc()), Armoured);
+}
+
+TEST_F(MenuTest, TheTwentiethRecipientEndsTheList) {
+  std::string question;
+  PlayPgp = [&](const ProgramCall&) { return 0; };
+  Start();
+  Choose(10);
+  for (int i = 1; i <= 20; ++i) Type("p" + std::to_string(i));
+  // The question stays on the screen with twenty names.
+  Grab(question, 23);
+  Rec.QueueKey('Y');
+  AnyKey();  // no output
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_EQ(::Run.RecipientCount, 20);
+  ASSERT_EQ(PgpCalls().size(), 1u);
+  const std::vector<std::string> args = PgpCalls()[0].Args;
+  ASSERT_EQ(args.size(), 22u);
+  EXPECT_EQ(args[0], "-esa");
+  EXPECT_EQ(args[21], "P20");
+  EXPECT_TRUE(Has(question, "Do you wish to proceed to sign & encrypt?")) << question;
+}
+
+TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
+  WriteFile(Path("other.pgp"), Fixture(true).Bytes);
+  std::string box;
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    return 0;
+  };
+  Start();
+  Choose(14);
+  Type("");  // the public ring stays
+  Settle();
+  Rec.QueueKey(25);  // Ctrl-Y empties the field
+  Type("nosuch");
+  Grab(box, 12);
+  AnyKey();
+  Settle();
+  Rec.QueueKey(25);
+  Type("");  // empty: still not a file
+  AnyKey();
+  Settle();
+  Rec.QueueKey(25);
+  Type(Path("other.pgp"));
+  Choose(4);
+  Type("jane");
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(box, "Specified secret key does not exist!")) << box;
+  EXPECT_EQ(::Run.SecRingPath, Path("other.pgp"));
+  EXPECT_EQ(Config.SecretRing(), Path("pgp/SECRING.PGP"));
+  ASSERT_EQ(PgpCalls().size(), 1u);
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), "Jane",
+                                                          "+SecRing=" + Path("other.pgp")}));
+}
+
+TEST_F(MenuTest, AbortAsksAndLeavesNothingUnderEitherName) {
+  std::string question;
+  Start();
+  Choose(17);
+  Grab(question, 11);
+  Rec.QueueKey('N');
+  Rec.QueueCall([&] {
+    EXPECT_EQ(Message(), Original);
+    WriteFile(Asc(), "appeared meanwhile");
+  });
+  Choose(17);
+  Settle();
+  Rec.QueueKey(13);
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(question, "Do you wish to delete your message and quit? Yes")) << question;
+  EXPECT_FALSE(Exists(Asc()));
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+TEST_F(MenuTest, DecliningToQuitGoesBackToTheMenu) {
+  std::string question;
+  Start();
+  Settle();
+  Rec.QueueKey(27);
+  Grab(question, 11);
+  Rec.QueueKey('N');
+  Settle();
+  Rec.QueueKey('Q');  // the exit item's letter
+  Settle();
+  Rec.QueueKey(13);
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(question, "Do you wish to save your message and quit? Yes")) << question;
+  EXPECT_EQ(ReadFile(Asc()), Original);
+}
+
+TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
+  const int items[] = {7, 12, 13, 15, 16};
+  std::string rows[5];
+  Start();
+  for (int i = 0; i < 5; ++i) {
+    Choose(items[i]);
+    Grab(rows[i], 12);
+    AnyKey();
+  }
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  for (auto& row : rows) EXPECT_TRUE(Has(row, " is not there yet.")) << row;
+  EXPECT_TRUE(Has(rows[4], "The configuration screen"));
+}
+
+TEST_F(MenuTest, TheSpellCheckerRunsOnceBeforeTheFirstEncryption) {
+  Config.SetAlwaysCheckSpelling(true);
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    return 0;
+  };
+  Start();
+  Choose(4);
+  Type("jane");
+  Choose(4);
+  Type("");
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  std::vector<std::string> order;
+  for (auto& c : Calls) order.push_back(c.Path.substr(c.Path.rfind('/') + 1));
+  EXPECT_EQ(order, (std::vector<std::string>{"speller", "pgp", "pgp"}));
+}
+
+// SIGTERM or a closed terminal while PGP runs: the plain text PGP wrote is
+// wiped and the message goes back under its name as it was.
+TEST_F(MenuTest, TerminationWhilePgpDecryptsHandsTheQuotedMessageBack) {
+  WriteFile(::Run.MessageFile, Quoted);
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Path("REPLY"), "Secret plan\r\n");
+    Rec.RequestTerminate();
+    return 0;
+  };
+  Start();
+  Choose(2);
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Asc()), Quoted);
+  EXPECT_FALSE(Exists(Path("REPLY")));
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+TEST_F(MenuTest, TerminationWhilePgpEncryptsWipesItsOutput) {
+  PlayPgp = [&](const ProgramCall&) {
+    WriteFile(Asc(), Armoured);
+    Rec.RequestTerminate();
+    return 0;
+  };
+  Start();
+  Choose(4);
+  Type("jane");
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Asc()), Original);
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+}
+
+TEST_F(MenuTest, TerminationInTheMenuHandsTheMessageBack) {
+  Start();
+  Settle();
+  Rec.QueueCall([&] { Rec.RequestTerminate(); });
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Asc()), Original);
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+TEST_F(MenuTest, TerminationInADialogHandsTheMessageBack) {
+  Start();
+  Choose(4);
+  Settle();
+  Rec.QueueCall([&] { Rec.RequestTerminate(); });
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Asc()), Original);
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+}  // namespace

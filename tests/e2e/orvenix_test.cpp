@@ -1,0 +1,489 @@
+// The whole program in a real terminal against real GnuPG keys made by our
+// pgp command: a mail reader's reply is encrypted, signed, decrypted and
+// verified through the main menu and handed back under its own name; the
+// files are checked with gpg itself.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spill(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool Contains(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+// Runs a program by argument vector; standard output and error in out.
+bool RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             std::string& out, const std::string& input = "") {
+  char outName[] = "/tmp/oe-out-XXXXXX";
+  char inName[] = "/tmp/oe-in-XXXXXX";
+  int outFd = mkstemp(outName), inFd = mkstemp(inName);
+  if (outFd < 0 || inFd < 0) return false;
+  if (write(inFd, input.data(), input.size()) != ssize_t(input.size())) return false;
+  lseek(inFd, 0, SEEK_SET);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (rc == 0)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  close(outFd);
+  close(inFd);
+  out = Slurp(outName);
+  unlink(outName);
+  unlink(inName);
+  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PathEnv() {
+  const char* p = getenv("PATH");
+  return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
+}
+
+// The armoured block of gpg's output.
+std::string Block(const std::string& out, const std::string& begin, const std::string& end) {
+  size_t from = out.find(begin);
+  size_t to = out.find(end, from == std::string::npos ? 0 : from);
+  if (from == std::string::npos || to == std::string::npos) return out;
+  return out.substr(from, to + end.size() - from);
+}
+
+// Every line with the prefix in front, CR LF ends.
+std::string Quote(const std::string& prefix, const std::string& text) {
+  std::string out, line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += prefix + line + "\r\n";
+  }
+  return out;
+}
+
+const char Jane[] = "Jane Doe <jane@example.org>";
+const char Bob[] = "Bob Brown <bob@example.org>";
+const char Carol[] = "Carol White <carol@example.org>";
+const char JanePass[] = "jane pass";
+const char Reply[] = "Dear Jo,\r\nthe plan stands: Thursday at ten.\r\n";
+
+class OrvenixE2E : public ::testing::Test {
+ protected:
+  // The keys are made once for the test program, into a home of their own;
+  // each test works on a copy.
+  static void SetUpTestSuite() {
+    if (!e2e::HaveTmux() || !Exists(e2e::Program("pgp"))) return;
+    KeyHome = new e2e::Session;
+    const std::string pgp = e2e::Program("pgp");
+    std::string out;
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {Jane, JanePass}, {Bob, ""}, {Carol, ""}};
+    for (auto [who, pass] : keys) {
+      std::vector<std::string> env = {"HOME=" + KeyHome->Home(), "PGPPATH=" + KeyHome->PgpPath(),
+                                      std::string("PGPPASS=") + pass, PathEnv(), "LANG=C.UTF-8"};
+      if (!RunTool({pgp, "-kg", "2048", who, "+batchmode"}, env, out)) {
+        KeysFailed = out;
+        return;
+      }
+    }
+    RunTool({"gpgconf", "--homedir", KeyHome->PgpPath(), "--kill", "all"}, {PathEnv()}, out);
+  }
+  static void TearDownTestSuite() {
+    delete KeyHome;
+    KeyHome = nullptr;
+  }
+
+  void SetUp() override {
+    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!KeyHome) GTEST_SKIP() << "the pgp command is not built";
+    ASSERT_TRUE(KeysFailed.empty()) << KeysFailed;
+    ASSERT_TRUE(S.Ok());
+    // The key home without the agent's sockets.
+    for (auto& e : fs::directory_iterator(KeyHome->PgpPath())) {
+      if (e.is_socket()) continue;
+      fs::copy(e.path(), fs::path(S.PgpPath()) / e.path().filename(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    Mail = S.Root() + "/mail";
+    mkdir(Mail.c_str(), 0700);
+    Message = Mail + "/REPLY.ASC";
+    Spill(Message, Reply);
+    WriteSettings();
+  }
+
+  // The settings: our pgp command, the rings of PGPPATH, programs that
+  // exist, no screen saver.
+  void WriteSettings(bool confirmKey = false) {
+    ConfigRecord r;
+    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
+    r.SetStoredSize(ConfigRecordSize);
+    r.SetEditorCommand("/bin/true @F");
+    r.SetSpellCommand("/bin/true @F");
+    r.SetPublicRing(S.PgpPath() + "/PUBRING.PGP");
+    r.SetSecretRing(S.PgpPath() + "/SECRING.PGP");
+    r.SetPgpCommand(e2e::Program("pgp"));
+    r.SetScreenSaverDelay(0);
+    r.SetSwapOnEditor(true);
+    r.SetSwapOnPgp(true);
+    r.SetSwapOnShell(true);
+    r.SetSwapOnSpell(true);
+    r.SetShowClock(true);
+    r.SetAppendBeforeSigning(true);
+    r.SetLastEnterInSig(true);
+    r.SetConfirmPrivateKey(confirmKey);
+    fs::create_directories(S.ConfigHome() + "/orvenix");
+    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
+          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
+  }
+
+  // Orvenix on the reply, as a mail reader starts it, up to its main menu.
+  bool StartOrvenix(const std::vector<std::string>& env = {}) {
+    e2e::StartOptions options;
+    options.Dir = Mail;
+    options.Env = env;
+    return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
+  }
+  // The main menu on the full screen, with nothing over it.
+  bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
+    return S.WaitUntil(
+        [&](const e2e::Screen& s) {
+          return s.Contains(" Main Menu ") && s.Contains("Quit and save") &&
+                 !s.Contains("Press any key") && S.PaneValue("#{alternate_on}") == "1";
+        },
+        timeoutMs);
+  }
+  void Choose(int item) {
+    S.Keys({"Home"});
+    for (int i = 1; i < item; ++i) S.Keys({"Down"});
+    S.Keys({"Enter"});
+  }
+  // Esc and Yes to the save question; the exit code.
+  int QuitAndSave() {
+    S.Keys({"Escape"});
+    if (!S.WaitFor("Do you wish to save your message and quit?")) return -2;
+    S.Keys({"Enter"});
+    e2e::ExitStatus status;
+    if (!S.WaitExit(status)) return -3;
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    return status.Code;
+  }
+  // The message under its working name holds what the test waits for.
+  bool WorkingCopyHolds(const std::string& text) {
+    return S.WaitUntil([&](const e2e::Screen&) { return Contains(Slurp(Mail + "/REPLY.TMP"), text); },
+                       30000);
+  }
+  bool TempEmpty() { return fs::is_empty(S.Temp()); }
+  // No file in the work directories (while the run goes on, its private
+  // directory is there).
+  bool NoWorkFiles() {
+    for (auto& e : fs::recursive_directory_iterator(S.Temp()))
+      if (!e.is_directory()) return false;
+    return true;
+  }
+
+  // gpg on the session's key home.
+  bool Gpg(const std::vector<std::string>& args, std::string& out, const std::string& pass = "",
+           const std::string& input = "") {
+    std::vector<std::string> argv = {"gpg",       "--homedir",     S.PgpPath(),
+                                     "--no-default-keyring",       "--keyring",
+                                     S.PgpPath() + "/PUBRING.PGP", "--batch",
+                                     "--trust-model", "always",    "--pinentry-mode",
+                                     "loopback",  "--passphrase",  pass};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
+  }
+
+  static e2e::Session* KeyHome;
+  static std::string KeysFailed;
+  e2e::Session S;
+  std::string Mail, Message;
+};
+
+e2e::Session* OrvenixE2E::KeyHome = nullptr;
+std::string OrvenixE2E::KeysFailed;
+
+TEST_F(OrvenixE2E, EncryptToAKeyPickedFromTheListAfterTypingPartOfIt) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(4);
+  ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+  S.Type("?bro");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Please select a key to use")) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Bob Brown <bob@example.org>")) << S.Describe();
+  EXPECT_FALSE(S.Capture().Contains("Jane Doe")) << S.Describe();
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
+  std::string out;
+  ASSERT_TRUE(Gpg({"--decrypt", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "the plan stands: Thursday at ten.")) << out;
+  ASSERT_TRUE(Gpg({"--decrypt", "--list-only", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "bob@example.org")) << out;
+  EXPECT_FALSE(Contains(out, "jane@example.org")) << out;
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(OrvenixE2E, SignWithTheDefaultKeyAfterItsPassPhrase) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(5);
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  S.Type(JanePass);
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP SIGNATURE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  std::string out;
+  ASSERT_TRUE(Gpg({"--verify", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "Good signature from \"Jane Doe <jane@example.org>\"")) << out;
+  EXPECT_TRUE(Contains(Slurp(Message), "the plan stands: Thursday at ten."));
+}
+
+TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
+  WriteSettings(true);  // the user's own key is asked for
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(10);
+  ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+  S.Type("carol");
+  S.Keys({"Enter"});
+  int person = 0;
+  for (const char* who : {"jane", "bob brown", "carol"}) {
+    ASSERT_TRUE(S.WaitFor("Person #" + std::to_string(++person) + ":")) << S.Describe();
+    S.Type(who);
+    S.Keys({"Enter"});
+  }
+  ASSERT_TRUE(S.WaitFor("Person #4:")) << S.Describe();
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Do you wish to proceed to sign & encrypt?")) << S.Describe();
+  e2e::Screen list = S.Capture();
+  EXPECT_TRUE(list.Contains("List of message recipients:") && list.Contains("Jane") &&
+              list.Contains("Bob Brown") && list.Contains("Carol"))
+      << S.Describe();
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  std::string out;
+  ASSERT_TRUE(Gpg({"--decrypt", "--list-only", Message}, out)) << out;
+  for (const char* who : {"jane@example.org", "bob@example.org", "carol@example.org"})
+    EXPECT_TRUE(Contains(out, who)) << who << "\n" << out;
+  ASSERT_TRUE(Gpg({"--decrypt", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "the plan stands: Thursday at ten.")) << out;
+  EXPECT_TRUE(Contains(out, "Good signature from \"Carol White <carol@example.org>\"")) << out;
+}
+
+TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
+                  "Meet me at noon.\nBring the papers.\n"));
+  const std::string block = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
+  Spill(Message, "Jo wrote:\r\n" + Quote(" JD> ", block));
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  S.Type(JanePass);
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds(" JD> Meet me at noon.")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply! Do you still wish to exit? No"))
+      << S.Describe();
+  S.Keys({"Enter"});  // No: back to the menu
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
+  S.Keys({"y"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+  const std::string back = Slurp(Message);
+  EXPECT_TRUE(Contains(back, " JD> Meet me at noon.")) << back;
+  EXPECT_TRUE(Contains(back, " JD> Bring the papers.")) << back;
+  EXPECT_FALSE(Contains(back, "BEGIN PGP")) << back;
+  EXPECT_FALSE(Exists(Mail + "/REPLY"));
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(OrvenixE2E, VerifyAQuotedSignedMessageLeavesItAsItWas) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "",
+                  "I, Bob, wrote this.\n"));
+  const std::string quoted =
+      "Bob wrote:\r\n" +
+      Quote(" > ", Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----"));
+  Spill(Message, quoted);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"v"});
+  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Good signature from user \"Bob Brown <bob@example.org>\""))
+      << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_TRUE(NoWorkFiles());  // the unquoted copy and PGP's text of it are gone
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), quoted);
+}
+
+TEST_F(OrvenixE2E, AbortLeavesNoReplyUnderEitherName) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"a"});
+  ASSERT_TRUE(S.WaitFor("Do you wish to delete your message and quit? Yes")) << S.Describe();
+  S.Keys({"Enter"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_TRUE(status.TerminalRestored());
+  EXPECT_FALSE(Exists(Message));
+  EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
+  EXPECT_TRUE(fs::is_empty(Mail));
+}
+
+TEST_F(OrvenixE2E, RingPathsAreCheckedShownAndUsed) {
+  const std::string ring = S.Root() + "/other.pgp";
+  fs::copy_file(S.PgpPath() + "/PUBRING.PGP", ring);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(14);
+  ASSERT_TRUE(S.WaitFor("Current public keyring to use")) << S.Describe();
+  S.Keys({"C-y"});
+  S.Type(ring);
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Current secret keyring to use")) << S.Describe();
+  S.Keys({"C-y"});
+  S.Type(S.Root() + "/nosuch.pgp");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Specified secret key does not exist!")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(S.WaitFor("Current secret keyring to use")) << S.Describe();
+  S.Keys({"C-y"});
+  S.Type(S.PgpPath() + "/SECRING.PGP");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"M-i"});
+  ASSERT_TRUE(S.WaitFor("Current public key: " + ring)) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  // Encrypting now reads the other ring.
+  Choose(4);
+  ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+  S.Type("carol");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  std::string out;
+  ASSERT_TRUE(Gpg({"--decrypt", "--list-only", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "carol@example.org")) << out;
+}
+
+TEST_F(OrvenixE2E, AltIShowsTheRunAndAKeyClosesIt) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  const e2e::Screen before = S.Capture();
+  S.Keys({"M-i"});
+  ASSERT_TRUE(S.WaitFor("Detailed debug information")) << S.Describe();
+  e2e::Screen box = S.Capture();
+  EXPECT_TRUE(box.Contains("Message filename: " + Mail + "/REPLY.TMP")) << S.Describe();
+  EXPECT_TRUE(box.Contains("Security discrepency: False")) << S.Describe();
+  EXPECT_TRUE(box.Contains("PGP.EXE setting: " + e2e::Program("pgp"))) << S.Describe();
+  S.Keys({"M-i"});  // refused while open: the box stays
+  ASSERT_TRUE(S.WaitStable());
+  EXPECT_TRUE(S.Capture().Contains("Detailed debug information"));
+  S.Keys({"Space"});
+  ASSERT_TRUE(S.WaitForGone("Detailed debug information")) << S.Describe();
+  EXPECT_TRUE(Menu());
+  EXPECT_EQ(QuitAndSave(), 0);
+}
+
+TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  ASSERT_TRUE(S.Signal(SIGTERM));
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 1);
+  EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+  EXPECT_EQ(Slurp(Message), Reply);
+  EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
+                  "Meet me at noon.\n"));
+  const std::string quoted =
+      "Jo wrote:\r\n" +
+      Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  Spill(Message, quoted);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  ASSERT_TRUE(S.Signal(SIGHUP));
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
+  EXPECT_EQ(status.Code, 1);
+  EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+  EXPECT_EQ(Slurp(Message), quoted);
+  EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
+  EXPECT_FALSE(Exists(Mail + "/REPLY"));
+  EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(5);  // signing waits for Jane's pass phrase
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  ASSERT_TRUE(S.Signal(SIGTERM));
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
+  EXPECT_EQ(status.Code, 1);
+  EXPECT_TRUE(status.TerminalRestored());
+  EXPECT_EQ(Slurp(Message), Reply);
+  EXPECT_TRUE(fs::is_empty(S.Temp()));
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"REPLY.ASC"});
+}
+
+}  // namespace
