@@ -47,3 +47,5 @@ struct RunState {
 extern RunState Run;
 
 void ResetRunState();
+// CurrentDateTime := the machine's local date and time now.
+void ReadCurrentDateTime();

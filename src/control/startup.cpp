@@ -176,20 +176,6 @@ void SeedFromClock() {
   RandomSeed(seed ^ (M().Ticks() << 24));
 }
 
-void ReadClock() {
-  MachineTime now;
-  M().GetTime(now);
-  CurrentDateTimeRecord& t = Run.CurrentDateTime;
-  t.Year = now.Year;
-  t.Month = now.Month;
-  t.Day = now.Day;
-  t.Hour = now.Hour;
-  t.Minute = now.Minute;
-  t.Second = now.Second;
-  t.DayOfWeek = now.DayOfWeek;
-  t.Hundredths = now.Hundredths;
-}
-
 // Reads one key for a console question: true for N, false for any other.
 bool AnswersNo() {
   Machine& m = M();
@@ -489,7 +475,7 @@ void ConsolePhase(const std::vector<std::string>& args) {
   Machine& m = M();
   m.SetTerminateHook(TerminateRun);
   Run.StartHeapFree = m.FreeHeap();
-  ReadClock();
+  ReadCurrentDateTime();
   Banner();
   SetPgpPath();
   SetTimeZone();

@@ -19,20 +19,6 @@ Procedure KeptActivityHook = nullptr;
 
 constexpr uint8_t ClockSlot = 0;
 
-void ReadCurrentTime() {
-  MachineTime now;
-  M().GetTime(now);
-  CurrentDateTimeRecord& t = Run.CurrentDateTime;
-  t.Year = now.Year;
-  t.Month = now.Month;
-  t.Day = now.Day;
-  t.Hour = now.Hour;
-  t.Minute = now.Minute;
-  t.Second = now.Second;
-  t.DayOfWeek = now.DayOfWeek;
-  t.Hundredths = now.Hundredths;
-}
-
 // A damaged setting below zero turns the saver off as zero does.
 bool SaverOn() { return Config.ScreenSaverDelay() > 0; }
 
@@ -66,7 +52,7 @@ void DrawClock() {
 }
 
 void ClockTick() {
-  ReadCurrentTime();
+  ReadCurrentDateTime();
   const uint16_t second = Run.CurrentDateTime.Second;
   if (second != LastSecond) {
     DrawClock();

@@ -16,12 +16,7 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using e2e::Slurp;
 
 std::string RealPath(const std::string& path) {
   char buf[PATH_MAX];

@@ -30,6 +30,17 @@ std::string Program(const std::string& name);
 // True when tmux can be run; tests skip without it.
 bool HaveTmux();
 
+// A file's bytes (empty when it cannot be read); writing one whole; whether
+// a name exists (a link not followed).
+std::string Slurp(const std::string& path);
+void Spill(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+// Runs a program by argument vector with exactly the environment given;
+// input is its standard input, out its standard output and error.  True
+// for exit code 0.
+bool RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             std::string& out, const std::string& input = "");
+
 // One cell as the terminal shows it.  Colours are terminal colour numbers
 // (0-7 the ANSI colours, 8-15 the bright ones, up to 255), -1 the default.
 struct ScreenCell {

@@ -18,60 +18,12 @@
 
 namespace {
 
+using e2e::Exists;
+using e2e::RunTool;
+using e2e::Slurp;
+using e2e::Spill;
+
 const char Ready[] = "Ready: 1-9 run";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spill(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// Runs a program by argument vector with the environment given; its
-// standard output and error go to out.  True for exit code 0.
-bool RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             std::string& out, const std::string& input = "") {
-  char outName[] = "/tmp/oe-out-XXXXXX";
-  int outFd = mkstemp(outName);
-  char inName[] = "/tmp/oe-in-XXXXXX";
-  int inFd = mkstemp(inName);
-  if (outFd < 0 || inFd < 0) return false;
-  if (write(inFd, input.data(), input.size()) != ssize_t(input.size())) return false;
-  lseek(inFd, 0, SEEK_SET);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, outFd, STDERR_FILENO);
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (rc == 0)
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  close(outFd);
-  close(inFd);
-  out = Slurp(outName);
-  unlink(outName);
-  unlink(inName);
-  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The armoured block of gpg's output, without what gpg said around it.
 std::string Block(const std::string& out, const std::string& kind,
