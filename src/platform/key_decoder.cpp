@@ -64,6 +64,23 @@ void PushExt(std::vector<TermInput>& out, int scan) {
   out.push_back(in);
 }
 
+// The key of a sequence that ends in one of the letters A-D, H, F, P-S
+// (cursor keys, Home, End, F1-F4), for CSI and SS3 alike.
+int LetterKey(uint8_t final) {
+  switch (final) {
+    case 'A': return Up;
+    case 'B': return Down;
+    case 'C': return Right;
+    case 'D': return Left;
+    case 'H': return Home;
+    case 'F': return End;
+    case 'P': return F1;
+    case 'Q': return F1 + 1;
+    case 'R': return F1 + 2;
+    default: return F1 + 3;  // 'S'
+  }
+}
+
 void PushMouse(std::vector<TermInput>& out, const MouseReport& r) {
   TermInput in;
   in.Type = TermInput::Mouse;
@@ -253,16 +270,10 @@ size_t KeyDecoder::Csi(size_t i, bool timedOut, std::vector<TermInput>& out) {
   std::vector<int> v = Numbers(params);
   int mod = v.size() >= 2 ? v[1] : 1;
   switch (final) {
-    case 'A': PushExt(out, ScanOf(Up, mod)); break;
-    case 'B': PushExt(out, ScanOf(Down, mod)); break;
-    case 'C': PushExt(out, ScanOf(Right, mod)); break;
-    case 'D': PushExt(out, ScanOf(Left, mod)); break;
-    case 'H': PushExt(out, ScanOf(Home, mod)); break;
-    case 'F': PushExt(out, ScanOf(End, mod)); break;
-    case 'P': PushExt(out, ScanOf(F1, mod)); break;
-    case 'Q': PushExt(out, ScanOf(F1 + 1, mod)); break;
-    case 'R': PushExt(out, ScanOf(F1 + 2, mod)); break;
-    case 'S': PushExt(out, ScanOf(F1 + 3, mod)); break;
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
+    case 'P': case 'Q': case 'R': case 'S':
+      PushExt(out, ScanOf(LetterKey(final), mod));
+      break;
     case 'Z': PushExt(out, 0x0F); break;  // Shift-Tab
     case '~': {
       int key = -1;
@@ -303,16 +314,10 @@ size_t KeyDecoder::Ss3(size_t i, bool timedOut, std::vector<TermInput>& out) {
   std::vector<int> v = Numbers(Buf.substr(j, k - j));
   int mod = v.back() > 0 ? v.back() : 1;
   switch (final) {
-    case 'A': PushExt(out, ScanOf(Up, mod)); break;
-    case 'B': PushExt(out, ScanOf(Down, mod)); break;
-    case 'C': PushExt(out, ScanOf(Right, mod)); break;
-    case 'D': PushExt(out, ScanOf(Left, mod)); break;
-    case 'H': PushExt(out, ScanOf(Home, mod)); break;
-    case 'F': PushExt(out, ScanOf(End, mod)); break;
-    case 'P': PushExt(out, ScanOf(F1, mod)); break;
-    case 'Q': PushExt(out, ScanOf(F1 + 1, mod)); break;
-    case 'R': PushExt(out, ScanOf(F1 + 2, mod)); break;
-    case 'S': PushExt(out, ScanOf(F1 + 3, mod)); break;
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
+    case 'P': case 'Q': case 'R': case 'S':
+      PushExt(out, ScanOf(LetterKey(final), mod));
+      break;
     case 'M': PushChar(out, 13); break;  // keypad Enter
     case 'X': PushChar(out, '='); break;
     default:

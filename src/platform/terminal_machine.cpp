@@ -302,7 +302,8 @@ void TerminalMachine::MouseReporting(bool on) {
   P->MouseOn = on;
 }
 
-void TerminalMachine::RestoreTerminal() {
+// Ends ncurses and gives the terminal its normal screen back.
+void TerminalMachine::CloseCurses() {
   if (P->CursesUp) {
     MouseReporting(false);
     if (!P->Info.StyleReset.empty()) {
@@ -318,6 +319,10 @@ void TerminalMachine::RestoreTerminal() {
     P->Screen = nullptr;
   }
   fflush(stdout);
+}
+
+void TerminalMachine::RestoreTerminal() {
+  CloseCurses();
   SetNormal();
   FullScreen = false;
   ChildMode = false;
@@ -431,21 +436,7 @@ void TerminalMachine::BeginFullScreen() {
 
 void TerminalMachine::EndFullScreen() {
   if (!FullScreen) return;
-  if (P->CursesUp) {
-    MouseReporting(false);
-    if (!P->Info.StyleReset.empty()) {
-      fflush(stdout);
-      WriteAll(P->Info.StyleReset);
-    }
-    endwin();
-    P->CursesUp = false;
-    TtyState = TtyNormal;
-  }
-  if (P->Screen) {
-    delscreen(P->Screen);
-    P->Screen = nullptr;
-  }
-  fflush(stdout);
+  CloseCurses();
   FullScreen = false;
   if (!ChildMode) SetRaw();
 }

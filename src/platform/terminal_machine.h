@@ -56,6 +56,7 @@ class TerminalMachine : public Machine {
   // CheckTerminate, once the keys read before an end of input are taken.
   void CheckEnd();
   void SetRaw();
+  void CloseCurses();
   void SetNormal();
   void SizeScreen();
   void MouseReporting(bool on);
