@@ -1,7 +1,7 @@
 // The scripted machine of the tests: input from a script the test queues,
 // video memory to read back, recorded beeps, console lines and programs,
 // and a virtual clock that every wait advances at once.  Files are the real
-// file system (tests work in temporary directories).
+// file system: tests work in temporary directories.
 #pragma once
 
 #include <deque>
