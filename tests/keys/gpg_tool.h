@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,4 +48,13 @@ inline std::vector<std::string> GpgIn(const std::string& home, std::vector<std::
   args.insert(args.begin(), {"gpg", "--homedir", home, "--batch", "--pinentry-mode", "loopback",
                              "--passphrase", ""});
   return args;
+}
+
+// The fields of one line of gpg's --with-colons listing.
+inline std::vector<std::string> ColonFields(const std::string& line) {
+  std::vector<std::string> f;
+  std::stringstream ss(line);
+  std::string item;
+  while (std::getline(ss, item, ':')) f.push_back(item);
+  return f;
 }

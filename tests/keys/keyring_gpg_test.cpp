@@ -12,14 +12,6 @@
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::stringstream ss(line);
-  std::string item;
-  while (std::getline(ss, item, ':')) f.push_back(item);
-  return f;
-}
-
 uint32_t LowId(const std::string& hex) {
   return uint32_t(std::stoul(hex.substr(hex.size() - 8), nullptr, 16));
 }
@@ -84,7 +76,7 @@ class GpgRingTest : public KeyRingTest {
     std::string line;
     bool wantFpr = false, wantUid = false;
     while (std::getline(ss, line)) {
-      auto f = Fields(line);
+      auto f = ColonFields(line);
       if (f.empty()) continue;
       if (f[0] == "pub") {
         Listed.push_back({LowId(f[4]), uint16_t(std::stoi(f[2])), int32_t(std::stol(f[5])), ""});

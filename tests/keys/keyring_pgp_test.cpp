@@ -34,10 +34,7 @@ class PgpRingTest : public KeyRingTest {
     std::stringstream ss(colons);
     std::string line;
     while (std::getline(ss, line)) {
-      std::vector<std::string> f;
-      std::stringstream ls(line);
-      std::string item;
-      while (std::getline(ls, item, ':')) f.push_back(item);
+      std::vector<std::string> f = ColonFields(line);
       if (f.size() > 9 && f[0] == "pub") Listed.push_back({uint32_t(std::stoul(f[4].substr(8), nullptr, 16)), ""});
       if (f.size() > 9 && f[0] == "uid" && !Listed.empty() && Listed.back().second.empty())
         Listed.back().second = f[9];

@@ -40,10 +40,7 @@ class KeySelectGpgTest : public KeySelectTest {
     std::stringstream ss(colons);
     std::string line;
     while (std::getline(ss, line)) {
-      std::vector<std::string> f;
-      std::stringstream fields(line);
-      std::string item;
-      while (std::getline(fields, item, ':')) f.push_back(item);
+      std::vector<std::string> f = ColonFields(line);
       if (f.size() < 6 || f[0] != "pub") continue;
       time_t created = time_t(std::stol(f[5]));
       struct tm t;
