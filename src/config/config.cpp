@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
 #include "util/cmdline.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "control/version.h"
 #include "platform/machine.h"
 #include "tui/keyboard.h"

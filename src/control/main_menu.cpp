@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "control/screen_phase.h"
 #include "control/standins.h"
 #include "keys/armour.h"

@@ -3,8 +3,8 @@
 #include "config/config.h"
 #include "control/info_screens.h"
 #include "control/main_menu.h"
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "control/startup.h"
 #include "control/version.h"
 #include "keys/armour.h"
@@ -17,7 +17,6 @@
 
 Window MainWindow;
 Window TitleWindow;
-bool MainWindowOpen = false;
 
 namespace {
 
@@ -77,7 +76,7 @@ void OpenMainScreen() {
   MainWindow.WindowOpen(1, 1, ScreenCols, ScreenRows, 2, Slot(SlotBackChar), Slot(SlotBackFrame),
                         Slot(SlotBackInterior), 1, 0);
   MainWindow.CursorFollows = false;
-  MainWindowOpen = true;
+  ClockWindow = &MainWindow;
   CallHook(IdleHook);
   DrawClock();
   MainWindow.WindowSetColor(Slot(SlotCredit));
@@ -114,7 +113,7 @@ void CloseScreen() {
   MainMenu.MenuClose();
   TitleWindow.WindowClose(1);
   MainWindow.WindowClose(1);
-  MainWindowOpen = false;
+  ClockWindow = nullptr;
   M().EndFullScreen();
   EndRun();
 }
@@ -138,7 +137,7 @@ void TerminateScreenRun() {
 void ResetScreenPhase() {
   MainWindow = Window();
   TitleWindow = Window();
-  MainWindowOpen = false;
+  ClockWindow = nullptr;
   MessageOriginal.clear();
   ResetMainMenu();
   ResetInfoScreens();

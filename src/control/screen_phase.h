@@ -14,7 +14,6 @@
 // the start-up to the end of the run.
 extern Window MainWindow;
 extern Window TitleWindow;
-extern bool MainWindowOpen;
 
 // Alt-J and Alt-D the DOS shell, Alt-C and Alt-S the configuration screen,
 // Alt-I the information box.

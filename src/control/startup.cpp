@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "config/config.h"
-#include "control/message_files.h"
-#include "control/refuse.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "tui/refuse.h"
+#include "run/runstate.h"
 #include "control/version.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"

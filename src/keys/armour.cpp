@@ -1,7 +1,7 @@
 #include "keys/armour.h"
 
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "launch/pgpcommand.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "keys/keyring.h"
 #include "tui/dialogs.h"
 #include "tui/menu.h"

@@ -1,8 +1,8 @@
 #include "keys/spelling.h"
 
 #include "config/config.h"
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "launch/macros.h"
 #include "launch/runner.h"
 #include "util/files.h"

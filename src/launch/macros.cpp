@@ -1,6 +1,6 @@
 #include "launch/macros.h"
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "control/version.h"
 #include "util/cmdline.h"
 #include "util/text.h"

@@ -1,9 +1,9 @@
 #include "launch/pgpcommand.h"
 
 #include "config/config.h"
-#include "control/message_files.h"
-#include "control/refuse.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "tui/refuse.h"
+#include "run/runstate.h"
 #include "launch/runner.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"

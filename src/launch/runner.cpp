@@ -1,7 +1,7 @@
 #include "launch/runner.h"
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
 #include "tui/keyboard.h"

@@ -1,12 +1,12 @@
 #include "tui/clock.h"
 
 #include "config/config.h"
-#include "control/runstate.h"
-#include "control/screen_phase.h"
+#include "run/runstate.h"
 #include "tui/keyboard.h"
 #include "tui/screen.h"
 #include "util/text.h"
 
+Window* ClockWindow = nullptr;
 uint8_t LastSecond = 0;
 uint16_t SaverCountdown = 0;
 bool SaverActive = false;
@@ -36,14 +36,14 @@ std::string ClockDateText(uint16_t dayOfWeek, uint16_t month, uint16_t day, uint
 }
 
 void DrawClock() {
-  if (!Config.ShowClock() || !MainWindowOpen) return;
+  if (!Config.ShowClock() || ClockWindow == nullptr) return;
   const CurrentDateTimeRecord& t = Run.CurrentDateTime;
   std::string time = ClockTimeText(t.Hour, t.Minute, t.Second);
   std::string date = ClockDateText(t.DayOfWeek, t.Month, t.Day, t.Year);
   const size_t limit = 40;
   if (time.size() > limit) time.resize(limit);
   if (date.size() > limit) date.resize(limit);
-  Window& w = MainWindow;
+  Window& w = *ClockWindow;
   uint8_t kept = w.Color;
   w.WindowSetColor(Colors.Slots[ClockSlot]);
   w.WindowWrite(w.Width - int(time.size()) - 2, 0, time);
@@ -119,6 +119,7 @@ void InstallClock() {
 }
 
 void ResetClock() {
+  ClockWindow = nullptr;
   LastSecond = 0;
   SaverCountdown = 0;
   SaverActive = false;

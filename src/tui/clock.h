@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "tui/window.h"
 #include "util/dates.h"
 
+// The background window whose top border holds the clock; null while none
+// is open.
+extern Window* ClockWindow;
 extern uint8_t LastSecond;       // the second the clock was last drawn for
 extern uint16_t SaverCountdown;  // idle seconds left before the saver
 extern bool SaverActive;

@@ -1,6 +1,6 @@
 #include "tui/screen.h"
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 
 uint8_t ScreenCols = 80;
 uint8_t ScreenRows = 25;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "fixture.h"
 #include "tui/dialogs.h"
 

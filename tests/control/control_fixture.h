@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "control/startup.h"
 #include "fixture.h"
 #include "recording_machine.h"

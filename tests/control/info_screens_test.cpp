@@ -4,7 +4,7 @@
 #include "../tui/tui_fixture.h"
 #include "config/config.h"
 #include "control/info_screens.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "util/text.h"
 
 namespace {

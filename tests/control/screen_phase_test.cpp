@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/runner.h"
+#include "tui/clock.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(ScreenTest, ClosingTheScreenEndsTheFullScreenAndHandsTheMessageBack) {
   EXPECT_EQ(RunScreen(), 0);
   EXPECT_TRUE(during);
   EXPECT_FALSE(Rec.InFullScreen());
-  EXPECT_FALSE(MainWindowOpen);
+  EXPECT_EQ(ClockWindow, nullptr);
   EXPECT_EQ(ReadFile(Asc()), Original);
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
 }

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "control/message_files.h"
+#include "run/message_files.h"
 #include "control_fixture.h"
 
 namespace {

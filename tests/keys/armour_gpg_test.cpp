@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "gpg_tool.h"
 #include "keys/armour.h"
 #include "launch/pgpcommand.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "recording_machine.h"
 #include "screen_support.h"
 #include "tui/dialogs.h"

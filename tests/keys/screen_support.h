@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "fixture.h"
 #include "keys/keyselect.h"
 #include "tui/interface.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "screen_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "fixture.h"
 #include "tui/interface.h"
 

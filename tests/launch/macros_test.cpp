@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "fixture.h"
 #include "launch/macros.h"
 #include "util/dates.h"

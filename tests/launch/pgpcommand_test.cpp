@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "config/config.h"
-#include "control/message_files.h"
+#include "run/message_files.h"
 #include "launch_fixture.h"
 
 using Args = std::vector<std::string>;

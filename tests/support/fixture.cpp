@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "config/config.h"
-#include "control/message_files.h"
-#include "control/runstate.h"
+#include "run/message_files.h"
+#include "run/runstate.h"
 #include "control/screen_phase.h"
 #include "tui/clock.h"
 #include "tui/interface.h"

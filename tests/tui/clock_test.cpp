@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "control/runstate.h"
-#include "control/screen_phase.h"
+#include "run/runstate.h"
 #include "tui/clock.h"
 #include "tui_fixture.h"
 
@@ -29,11 +28,13 @@ class ClockTest : public TuiTest {
     Colors.Slots[0] = 0x4E;
     Config.SetShowClock(true);
     Config.SetScreenSaverDelay(60);
-    MainWindow.WindowOpen(1, 1, 80, 25, 2, 0xB0, 0x09, 0x3B, -1, 0);
-    MainWindow.CursorFollows = false;
-    MainWindowOpen = true;
+    Background.WindowOpen(1, 1, 80, 25, 2, 0xB0, 0x09, 0x3B, -1, 0);
+    Background.CursorFollows = false;
+    ClockWindow = &Background;
     InstallClock();
   }
+
+  Window Background;
 
   // Waits for a key as every screen does; the hooks run meanwhile.
   uint8_t Key() { return GetKey(); }

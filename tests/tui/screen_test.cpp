@@ -1,4 +1,4 @@
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "tui_fixture.h"
 
 namespace {

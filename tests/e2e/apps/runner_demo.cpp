@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "launch/pgpcommand.h"
 #include "launch/runner.h"
 #include "platform/cp437.h"

@@ -1,4 +1,4 @@
-#include "control/runstate.h"
+#include "run/runstate.h"
 
 #include "platform/machine.h"
 

@@ -1,8 +1,8 @@
-#include "control/message_files.h"
+#include "run/message_files.h"
 
 #include <vector>
 
-#include "control/runstate.h"
+#include "run/runstate.h"
 #include "util/files.h"
 #include "util/paths.h"
 #include "util/random.h"

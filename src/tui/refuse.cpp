@@ -1,4 +1,4 @@
-#include "control/refuse.h"
+#include "tui/refuse.h"
 
 #include "platform/machine.h"
 #include "tui/dialogs.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "control/message_files.h"
-#include "control_fixture.h"
+#include "run/message_files.h"
+#include "../control/control_fixture.h"
 
 class MessageFilesTest : public ControlTest {
  protected:
