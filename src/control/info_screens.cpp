@@ -5,7 +5,7 @@
 
 #include "config/config.h"
 #include "run/runstate.h"
-#include "control/version.h"
+#include "run/version.h"
 #include "platform/machine.h"
 #include "tui/keyboard.h"
 #include "tui/window.h"

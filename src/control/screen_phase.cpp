@@ -6,7 +6,7 @@
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/startup.h"
-#include "control/version.h"
+#include "run/version.h"
 #include "keys/armour.h"
 #include "launch/macros.h"
 #include "launch/runner.h"

@@ -6,7 +6,7 @@
 #include "run/message_files.h"
 #include "tui/refuse.h"
 #include "run/runstate.h"
-#include "control/version.h"
+#include "run/version.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
 #include "util/files.h"

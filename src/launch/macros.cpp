@@ -1,7 +1,7 @@
 #include "launch/macros.h"
 
 #include "run/runstate.h"
-#include "control/version.h"
+#include "run/version.h"
 #include "util/cmdline.h"
 #include "util/text.h"
 
