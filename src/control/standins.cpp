@@ -1,5 +1,0 @@
-#include "control/standins.h"
-
-void AppendSignature(bool) {}
-
-void SelectTagline(const std::string&, bool) {}

@@ -1,0 +1,4 @@
+#include "taglines/signatures.h"
+
+// Not there yet: appends nothing.
+void AppendSignature(bool) {}
