@@ -117,7 +117,7 @@ bool MainMenuLoop() {
       }
     } else if (abort) {
       DialogColors = DialogColorsRed;
-      abort = AskYesNo(10, 10, "Do you wish to delete your message and quit? ", true);
+      abort = AskYesNoDestroys(10, 10, "Do you wish to delete your message and quit? ");
     }
   } while (!quit && !abort);
 

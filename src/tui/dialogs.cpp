@@ -229,7 +229,11 @@ void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& 
 
 // ---- Questions and messages ---------------------------------------------------
 
-bool AskYesNo(uint8_t x, uint8_t y, const std::string& questionIn, bool defaultAnswer) {
+namespace {
+
+// destroys: Esc and the right button answer No instead of the default and
+// a toggle.
+bool Ask(uint8_t x, uint8_t y, const std::string& questionIn, bool defaultAnswer, bool destroys) {
   uint16_t savedShape;
   GetCursorShape(savedShape);
   HideCursor();
@@ -269,10 +273,14 @@ bool AskYesNo(uint8_t x, uint8_t y, const std::string& questionIn, bool defaultA
       MouseState(mx, my, buttons);
       if (buttons != 0) {
         CallHook(ActivityHook);
-        if (buttons == MouseLeft)
+        if (buttons == MouseLeft) {
           done = true;
-        else if (buttons == MouseRight || buttons == MouseMiddle)
+        } else if (destroys && buttons == MouseRight) {
+          answer = false;
+          done = true;
+        } else if (buttons == MouseRight || buttons == MouseMiddle) {
           answer = !answer;
+        }
         else
           ErrorBeep();
         WaitMouseRelease();
@@ -281,7 +289,18 @@ bool AskYesNo(uint8_t x, uint8_t y, const std::string& questionIn, bool defaultA
   }
   w.WindowClose(c.CloseDelay);
   SetCursorShape(savedShape);
-  return escaped ? defaultAnswer : answer;
+  if (escaped) return destroys ? false : defaultAnswer;
+  return answer;
+}
+
+}  // namespace
+
+bool AskYesNo(uint8_t x, uint8_t y, const std::string& question, bool defaultAnswer) {
+  return Ask(x, y, question, defaultAnswer, false);
+}
+
+bool AskYesNoDestroys(uint8_t x, uint8_t y, const std::string& question) {
+  return Ask(x, y, question, true, true);
 }
 
 void MessageBox(uint8_t x, uint8_t y, const std::string& messageIn) {

@@ -35,6 +35,9 @@ void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& 
                        std::string& value, uint8_t maxLen, uint8_t kind);
 // x or y 0 centres.
 bool AskYesNo(uint8_t x, uint8_t y, const std::string& question, bool defaultAnswer);
+// A question before something that destroys the message: Yes is offered
+// first, but Esc and the right mouse button answer No.
+bool AskYesNoDestroys(uint8_t x, uint8_t y, const std::string& question);
 // Outside the full screen (the console phase, child mode) a message box is
 // a console line in its colours followed by the wait for a key.
 void MessageBox(uint8_t x, uint8_t y, const std::string& message);

@@ -314,6 +314,10 @@ TEST_F(MenuTest, AbortAsksAndLeavesNothingUnderEitherName) {
   Choose(17);
   Grab(question, 11);
   Rec.QueueKey('N');
+  Rec.QueueCall([&] { EXPECT_EQ(Message(), Original); });
+  Choose(17);
+  Settle();
+  Rec.QueueKey(27);  // Esc keeps the message
   Rec.QueueCall([&] {
     EXPECT_EQ(Message(), Original);
     WriteFile(Asc(), "appeared meanwhile");

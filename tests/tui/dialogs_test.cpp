@@ -312,6 +312,25 @@ TEST_F(DialogTest, AskYesNoWithTheMouse) {
   EXPECT_EQ(Mach.MouseButtons(), 0);
 }
 
+TEST_F(DialogTest, AQuestionThatDestroysTakesEscAndTheRightButtonForNo) {
+  Mach.MouseAttached = true;
+  MouseInit();
+  std::string first;
+  Mach.QueueCall([&] { first = Mach.RowText(11, 10 + 13, 3); });
+  Mach.QueueKeys("\x1b");
+  EXPECT_FALSE(AskYesNoDestroys(10, 10, "Continue?: "));
+  EXPECT_EQ(first, "Yes");
+  Mach.QueueMouseButtons(MouseRight);
+  Mach.QueueMouseButtons(0);
+  EXPECT_FALSE(AskYesNoDestroys(10, 10, "Continue?: "));
+  Mach.QueueKeys("\r");
+  EXPECT_TRUE(AskYesNoDestroys(10, 10, "Continue?: "));
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseButtons(0);
+  EXPECT_TRUE(AskYesNoDestroys(10, 10, "Continue?: "));
+  EXPECT_TRUE(Mach.ScriptDone());
+}
+
 TEST_F(DialogTest, MessageBoxWaitsForAKeyOrClickAndSwallowsIt) {
   auto before = Screen();
   std::string footer, text;
