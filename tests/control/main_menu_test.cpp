@@ -310,6 +310,7 @@ TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
 
 TEST_F(MenuTest, AbortAsksAndLeavesNothingUnderEitherName) {
   std::string question;
+  bool keptAfterEsc = false;
   Start();
   Choose(17);
   Grab(question, 11);
@@ -318,7 +319,9 @@ TEST_F(MenuTest, AbortAsksAndLeavesNothingUnderEitherName) {
   Choose(17);
   Settle();
   Rec.QueueKey(27);  // Esc keeps the message
+  Settle();
   Rec.QueueCall([&] {
+    keptAfterEsc = true;
     EXPECT_EQ(Message(), Original);
     WriteFile(Asc(), "appeared meanwhile");
   });
@@ -327,6 +330,7 @@ TEST_F(MenuTest, AbortAsksAndLeavesNothingUnderEitherName) {
   Rec.QueueKey(13);
   EXPECT_EQ(RunScreen(), 0);
   EXPECT_TRUE(Has(question, "Do you wish to delete your message and quit? Yes")) << question;
+  EXPECT_TRUE(keptAfterEsc);
   EXPECT_FALSE(Exists(Asc()));
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
   EXPECT_TRUE(Empty(Path("tmp")));
