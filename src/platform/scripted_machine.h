@@ -52,6 +52,7 @@ class ScriptedMachine : public Machine {
   void QueueExtKey(uint8_t scan);  // 0 then the scan code
   void QueueAltKey(char letter);   // Alt+letter
   void QueueMouseTo(int x, int y);          // absolute position
+  void QueueMouseCell(int col, int row);    // onto a cell, 1-based
   void QueueMouseMove(int dx, int dy);      // relative to the pointer
   void QueueMouseButtons(int buttons);      // new button mask
   void QueuePause(int ms);                  // no input for ms of virtual time

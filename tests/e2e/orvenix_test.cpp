@@ -390,6 +390,23 @@ TEST_F(OrvenixE2E, AltIShowsTheRunAndAKeyClosesIt) {
   EXPECT_EQ(QuitAndSave(), 0);
 }
 
+// The first report of the mouse is where the pointer is: a click on an
+// item runs that item, not one counted from a parked pointer.
+TEST_F(OrvenixE2E, AClickOnAMenuItemRunsThatItem) {
+  const std::string shell = S.Root() + "/shell";
+  Spill(shell, "#!/bin/sh\necho ran >\"$HOME/shell-ran\"\n");
+  chmod(shell.c_str(), 0700);
+  ASSERT_TRUE(StartOrvenix({"COMSPEC=" + shell})) << S.Describe();
+  int x, y;
+  ASSERT_TRUE(S.Capture().Find("Jump to dos", x, y)) << S.Describe();
+  ASSERT_TRUE(S.MousePress(x + 3, y) && S.MouseRelease(x + 3, y));
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Exists(S.Home() + "/shell-ran"); }))
+      << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), Reply);
+}
+
 TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   ASSERT_TRUE(S.Signal(SIGTERM));
