@@ -80,11 +80,23 @@ void SetPgpPath() {
   Run.PgpPath = UserHome() + ".pgp/";
 }
 
+// A POSIX rule with an offset: a name of three or more letters followed by
+// the hours, signed or not ("EST5", "CET-1CEST", "est5edt").
+bool IsOffsetRule(const std::string& tz) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  size_t i = 0;
+  while (i < tz.size() && letter(tz[i])) ++i;
+  if (i < 3) return false;
+  if (i < tz.size() && (tz[i] == '+' || tz[i] == '-')) ++i;
+  return i < tz.size() && tz[i] >= '0' && tz[i] <= '9';
+}
+
 void SetTimeZone() {
   Machine& m = M();
   std::string tz = EnvValue("TZ");
-  // A zone name or nothing: the zone the system's clock uses, in POSIX form.
-  if (tz.empty() || tz.find('/') != std::string::npos || tz[0] == ':') tz = m.LocalZoneText();
+  // Anything but a rule with an offset ("Japan", "EST", "Europe/Paris",
+  // ":UTC", nothing): the zone the system's clock uses, in POSIX form.
+  if (!IsOffsetRule(tz)) tz = m.LocalZoneText();
   // The rules part of a full POSIX value is not ours to read.
   size_t comma = tz.find(',');
   if (comma != std::string::npos) tz.resize(comma);
