@@ -378,13 +378,21 @@ bool EnsureHomeDir() {
   }
 }
 
-void ShowUsage(const std::string& programName) {
+void ShowUsage(const std::string& programName, int code) {
   Line();
   Line("Usage: " + programName + " (Filename) [configuration file]");
   Line();
   Line("The specification of a configuration file is not required, but can be used");
   Line("to specify a differing default configuration file.");
-  EndProgram(1);
+  Line();
+  Line("  -h, --help   show this text");
+  Line("  --version    show the version");
+  Line("A message file whose name begins with \"-\" is given as ./-name.");
+  EndProgram(code);
+}
+
+bool IsOptionArgument(const std::vector<std::string>& args) {
+  return args.size() > 1 && !args[1].empty() && args[1][0] == '-';
 }
 
 void ConfigNotFound() {
@@ -483,12 +491,44 @@ void FindSignatureInMessage(const std::string& signatureFile, bool alternative) 
   }
 }
 
+namespace {
+
+// An option instead of a message file: help, the version, or the usage
+// text for one Orvenix does not have.  Nothing else of the start-up runs.
+[[noreturn]] void AnswerOption(const std::vector<std::string>& args) {
+  const std::string& option = args[1];
+  const std::string program = args[0];
+  if (option == "--version") EndProgram(0);
+  if (option == "-h" || option == "--help") ShowUsage(program, 0);
+  Line();
+  Attr(12);
+  Line("Unknown option: " + option);
+  Attr(7);
+  ShowUsage(program, 1);
+}
+
+// A terminal below the screen's size shows its top-left part.
+void WarnSmallTerminal() {
+  int cols = 0, rows = 0;
+  M().TerminalSize(cols, rows);
+  if (cols >= 80 && rows >= 25) return;
+  Line();
+  Attr(12);
+  Line("Warning: the terminal is only " + NumberText(cols) + " x " + NumberText(rows) + "!");
+  Attr(7);
+  Line("Orvenix needs 80 x 25; it shows the top-left part of its screen.");
+}
+
+}  // namespace
+
 void ConsolePhase(const std::vector<std::string>& args) {
   Machine& m = M();
   m.SetTerminateHook(TerminateRun);
   Run.StartHeapFree = m.FreeHeap();
   ReadCurrentDateTime();
   Banner();
+  if (IsOptionArgument(args)) AnswerOption(args);
+  WarnSmallTerminal();
   SetPgpPath();
   SetTimeZone();
   SetWorkDir();

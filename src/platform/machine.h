@@ -166,6 +166,12 @@ class Machine {
   // Fixed for the run once the machine is made.
   int ScreenCols() const { return Cols; }
   int ScreenRows() const { return Rows; }
+  // The terminal's own size at start: below the screen's when the terminal
+  // is smaller than 80 x 25 (it then shows the top-left part).
+  virtual void TerminalSize(int& cols, int& rows) {
+    cols = Cols;
+    rows = Rows;
+  }
   // Video memory, the single source of truth of the screen.  Writes past
   // the end are dropped; reads past the end give a blank.
   Cell GetCell(int index) const;

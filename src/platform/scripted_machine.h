@@ -45,6 +45,7 @@ class ScriptedMachine : public Machine {
   std::string OwnPath;                     // ProgramPath; empty: the real one
   int64_t FreeHeapValue = -1;              // FreeHeap; -1: the real one
   std::string ZoneText = "EST5EDT";        // LocalZoneText
+  int TermCols = 0, TermRows = 0;          // TerminalSize; 0: the screen's
 
   // ---- The input script ----
   void QueueKey(uint8_t ch);
@@ -96,6 +97,10 @@ class ScriptedMachine : public Machine {
   std::string ProgramPath() override;
   int64_t FreeHeap() override;
   std::string LocalZoneText() override { return ZoneText; }
+  void TerminalSize(int& cols, int& rows) override {
+    cols = TermCols > 0 ? TermCols : Cols;
+    rows = TermRows > 0 ? TermRows : Rows;
+  }
   void GetTime(MachineTime& now) override;
   uint64_t Ticks() override { return NowMs; }
   void Delay(int ms) override;

@@ -156,7 +156,7 @@ void UseUtf8Locale() {
   if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C.utf8");
 }
 
-bool TerminalSize(int& cols, int& rows) {
+bool MeasureTerminal(int& cols, int& rows) {
   struct winsize ws {};
   if ((ioctl(Out, TIOCGWINSZ, &ws) == 0 || ioctl(In, TIOCGWINSZ, &ws) == 0) && ws.ws_col > 0 &&
       ws.ws_row > 0) {
@@ -171,6 +171,7 @@ bool TerminalSize(int& cols, int& rows) {
 
 struct TerminalMachine::Impl {
   bool InTty = false, OutTty = false;
+  int TermCols = 80, TermRows = 25;  // the terminal's size at start
   TermInfo Info;
   bool HaveInfo = false;
   TermCaps Caps;       // colours of the full screen
@@ -213,7 +214,9 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
   SetRaw();  // outside child mode keys are read raw, Ctrl-C among them
 
   int cols = 80, rows = 25;
-  TerminalSize(cols, rows);
+  MeasureTerminal(cols, rows);
+  P->TermCols = cols;
+  P->TermRows = rows;
   SetGeometry(cols, rows);
   P->Shown.Reset(Cols, Rows);
   P->Pointer.SetScreen(Cols, Rows);
@@ -265,6 +268,32 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
     __sanitizer_set_death_callback(OnSanitizerDeath);
 #endif
   }
+}
+
+bool TerminalMachine::TerminalUsable(std::string& problem) {
+  const char* term = getenv("TERM");
+  if (!term || !*term) {
+    problem = "Orvenix needs a terminal it can draw on, and TERM is not set.";
+    return false;
+  }
+  switch (CheckTermType(term, Out)) {
+    case TermFit::Usable:
+      return true;
+    case TermFit::NoEntry:
+      problem = std::string("Orvenix can not use the terminal \"") + term +
+                "\": it has no terminfo entry.";
+      return false;
+    case TermFit::NoCursorAddressing:
+      problem = std::string("Orvenix can not use the terminal \"") + term +
+                "\": it can not move the cursor.";
+      return false;
+  }
+  return false;
+}
+
+void TerminalMachine::TerminalSize(int& cols, int& rows) {
+  cols = P->TermCols;
+  rows = P->TermRows;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -389,7 +418,7 @@ void TerminalMachine::WaitRetrace() { Delay(16); }
 
 void TerminalMachine::SizeScreen() {
   int cols = COLS, rows = LINES;
-  if (TerminalSize(cols, rows) && (cols != COLS || rows != LINES)) resize_term(rows, cols);
+  if (MeasureTerminal(cols, rows) && (cols != COLS || rows != LINES)) resize_term(rows, cols);
   P->VisCols = COLS < Cols ? COLS : Cols;
   P->VisRows = LINES < Rows ? LINES : Rows;
   P->Shown.Invalidate();

@@ -33,6 +33,51 @@ TEST_F(StartupTest, NoArgumentShowsBannerAndUsageOnly) {
   EXPECT_FALSE(Exists(Path("config")));
 }
 
+// An argument that begins with "-" is an option, never a message file.
+TEST_F(StartupTest, OptionsGiveHelpOrTheVersionAndTouchNothing) {
+  const struct {
+    const char* Arg;
+    int Code;
+    bool Usage;
+  } cases[] = {
+      {"--help", 0, true}, {"-h", 0, true}, {"--version", 0, false},
+      {"-x", 1, true},     {"-", 1, true},  {"--helpme", 1, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
+    ResetProgramState();
+    Rec.Transcript.clear();
+    EXPECT_EQ(Console({"orvenix", c.Arg, "other.cfg"}), c.Code);
+    EXPECT_EQ(Rec.Transcript.find("\rOrvenix v1.22a Gamma"), 0u);
+    EXPECT_EQ(Said("Usage: orvenix (Filename) [configuration file]"), c.Usage);
+    EXPECT_EQ(Said("Unknown option: " + std::string(c.Arg)), c.Code == 1);
+    EXPECT_TRUE(c.Usage || !Said("\r\n\r\n")) << Rec.Transcript;
+    EXPECT_FALSE(Said("Warning"));
+    EXPECT_TRUE(Empty(Path("tmp")));
+    EXPECT_FALSE(Exists(Path(c.Arg)));
+    EXPECT_FALSE(Exists(Path("config")));
+  }
+  // A file of that name is given with its directory.
+  WriteConfig(ConfigPath());
+  WriteFile(Path("--help"), "text\r\n");
+  ASSERT_EQ(Console({"orvenix", "./--help"}), -1);
+  EXPECT_EQ(::Run.MessageFile, Path("--help.TMP"));
+}
+
+TEST_F(StartupTest, ATerminalSmallerThanTheScreenIsWarnedOf) {
+  Rec.TermCols = 70;
+  Rec.TermRows = 20;
+  EXPECT_EQ(Console({"orvenix"}), 1);
+  EXPECT_TRUE(Said("\r\nWarning: the terminal is only 70 x 20!\r\n"
+                   "Orvenix needs 80 x 25; it shows the top-left part of its screen.\r\n"));
+  ResetProgramState();
+  Rec.Transcript.clear();
+  Rec.TermCols = 80;
+  Rec.TermRows = 25;
+  EXPECT_EQ(Console({"orvenix"}), 1);
+  EXPECT_FALSE(Said("terminal"));
+}
+
 TEST_F(StartupTest, MissingVariablesWarnWithShellAdviceAndFallBack) {
   Rec.Env = {{"HOME", Dir}};
   Rec.ZoneText = "";

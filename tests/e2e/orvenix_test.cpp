@@ -457,4 +457,58 @@ TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
   EXPECT_EQ(left, std::vector<std::string>{"REPLY.ASC"});
 }
 
+// Refused before anything is changed: no terminal mode, no file touched,
+// one line on standard error, exit code 1.
+TEST(OrvenixStartE2E, AnUnusableTerminalIsRefusedBeforeAnythingChanges) {
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* Term;
+    const char* Line;
+  } cases[] = {
+      {"dumb", "Orvenix can not use the terminal \"dumb\": it can not move the cursor."},
+      {"no-such-terminal", "Orvenix can not use the terminal \"no-such-terminal\": it has no terminfo"},
+      {"", "Orvenix needs a terminal it can draw on, and TERM is not set."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Term);
+    e2e::Session s;
+    ASSERT_TRUE(s.Ok());
+    const std::string message = s.Root() + "/REPLY.ASC";
+    Spill(message, Reply);
+    e2e::StartOptions options;
+    options.Term = c.Term;
+    ASSERT_TRUE(s.Start({e2e::Program("orvenix"), message}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
+    EXPECT_EQ(status.Code, 1);
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    EXPECT_TRUE(s.WaitFor(c.Line)) << s.Describe();
+    EXPECT_EQ(Slurp(message), Reply);
+    EXPECT_FALSE(Exists(s.Root() + "/REPLY.TMP"));
+    EXPECT_TRUE(fs::is_empty(s.Temp()));
+    EXPECT_FALSE(Exists(s.ConfigHome() + "/orvenix"));
+  }
+}
+
+TEST(OrvenixStartE2E, HelpAndVersionNeedNoFileAndMakeNone) {
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* option : {"--help", "--version", "-h"}) {
+    SCOPED_TRACE(option);
+    e2e::Session s;
+    ASSERT_TRUE(s.Ok());
+    e2e::StartOptions options;
+    options.Term = "dumb";  // no terminal is needed for these
+    ASSERT_TRUE(s.Start({e2e::Program("orvenix"), option}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
+    EXPECT_EQ(status.Code, 0);
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    EXPECT_TRUE(s.WaitFor("Orvenix v1.22a Gamma")) << s.Describe();
+    EXPECT_EQ(s.Capture().Contains("Usage: "), std::string(option) != "--version") << s.Describe();
+    EXPECT_FALSE(Exists(s.Root() + "/" + option));
+    EXPECT_FALSE(Exists(s.Root() + "/" + option + ".TMP"));
+    EXPECT_TRUE(fs::is_empty(s.Temp()));
+  }
+}
+
 }  // namespace
