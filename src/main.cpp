@@ -16,9 +16,10 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   // A terminal that cannot show the screen is refused before anything is
-  // changed; help and the version need none.
+  // changed; the usage text, help and the version need none.
   std::string problem;
-  if (!IsOptionArgument(args) && !TerminalMachine::TerminalUsable(problem)) {
+  const bool message = args.size() > 1 && !IsOptionArgument(args);
+  if (message && !TerminalMachine::TerminalUsable(problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }

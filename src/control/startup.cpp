@@ -199,6 +199,11 @@ bool AnswersNo() {
   return UpCaseChar(key) == 'N';
 }
 
+// Before the question that creates the settings: where they would go.
+void SayWhereNewConfigGoes() {
+  Line("\nA new configuration file is written to " + Run.HomeDir + ConfigName);
+}
+
 void WarnTooLongDefaults() {
   for (ConfigField field : DefaultsTooLong) {
     if (!Config.Text(field).empty()) continue;
@@ -405,6 +410,7 @@ void ConfigNotFound() {
   Line("is specified, Orvenix will start searching from the home directory");
   Line("ORVENIX.EXE is run from, the current directory, then the entire path for");
   Line("the file ORVENIX.CFG.");
+  SayWhereNewConfigGoes();
   m.ConsoleWrite("\nDo you wish to create a new configuration file [Y,n]? ");
   if (AnswersNo()) {
     Line("No");
@@ -422,6 +428,7 @@ void ConfigCorrupt(const std::string& name) {
   Attr(7);
   Line("\nThis could be because you have upgraded, and Orvenix nows has a new");
   Line("format for the cfg file, or from a critical disk error.");
+  SayWhereNewConfigGoes();
   m.ConsoleWrite("\nDo you wish to create a new configuration file [Y,n]? ");
   if (AnswersNo()) {
     Line("No");
@@ -440,8 +447,15 @@ void CreateDefaultConfig() {
   DefaultsTooLong.clear();
   SetConfigDefaults(Config, Colors, &DefaultsTooLong);
   EnsureHomeDir();
-  SaveConfig(Run.ConfigFileName);
+  if (SaveConfig(Run.ConfigFileName)) Line("The configuration was written to " + Run.ConfigFileName);
   WarnTooLongDefaults();
+  if (Config.SpellCommand().empty()) {
+    Line();
+    Attr(12);
+    Line("Warning: no spelling checker was found (ispell, hunspell or aspell)!");
+    Attr(7);
+    Line("The setting is left empty; set it on the configuration screen.");
+  }
 }
 
 void ScanMessageState() {

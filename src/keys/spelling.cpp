@@ -5,9 +5,16 @@
 #include "run/runstate.h"
 #include "launch/macros.h"
 #include "launch/runner.h"
+#include "tui/dialogs.h"
 #include "util/files.h"
+#include "util/text.h"
 
 void CheckSpelling() {
+  if (TrimLeft(Config.SpellCommand()).empty()) {
+    DialogColors = DialogColorsRed;
+    MessageBox(10, 10, "No spelling checker is set; choose one in the configuration.");
+    return;
+  }
   RunProgram(ExpandMacros(Config.SpellCommand(), MacroMode::CommandLine), Config.SwapOnSpell(),
              false, true);
   // The checker's backup: the message's name with the extension .BAK (never

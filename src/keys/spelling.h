@@ -2,5 +2,6 @@
 #pragma once
 
 // Runs the configured spell checker on the message, wipes the backups it
-// leaves beside it, and notes that the check has run.
+// leaves beside it, and notes that the check has run.  Without a checker
+// set, a box says so and nothing runs.
 void CheckSpelling();

@@ -186,8 +186,10 @@ TEST_F(StartupTest, ConfigurationNotFoundAsksOnce) {
   Rec.QueueKey('n');
   EXPECT_EQ(Console({"orvenix", "REPLY.MSG"}), 1);
   EXPECT_TRUE(Said("\r\nUnable to find ORVENIX.CFG!\r\n\nNote: Orvenix searches for the specified"));
-  EXPECT_TRUE(Said("the file ORVENIX.CFG.\r\n\nDo you wish to create a new configuration file "
+  EXPECT_TRUE(Said("the file ORVENIX.CFG.\r\n\nA new configuration file is written to " +
+                   ConfigPath() + "\r\n\nDo you wish to create a new configuration file "
                    "[Y,n]? No\r\n"));
+  EXPECT_FALSE(Said("was written"));
   EXPECT_FALSE(Exists(Path("config")));
   EXPECT_FALSE(Exists(Path("REPLY.MSG")));
 
@@ -199,7 +201,12 @@ TEST_F(StartupTest, ConfigurationNotFoundAsksOnce) {
     Rec.QueueKey(uint8_t(key));
     if (key == 0) Rec.QueueKey(0x48);  // an extended key
     ASSERT_EQ(Console({"orvenix", "REPLY.MSG"}), -1);
-    EXPECT_TRUE(Said("[Y,n]? Yes\r\n"));
+    EXPECT_TRUE(Said("[Y,n]? Yes\r\nThe configuration was written to " + ConfigPath() + "\r\n"));
+    // No spelling checker is installed here: the setting is empty, and the
+    // console says so.
+    EXPECT_EQ(Config.SpellCommand(), "");
+    EXPECT_TRUE(Said("Warning: no spelling checker was found (ispell, hunspell or aspell)!\r\n"
+                     "The setting is left empty; set it on the configuration screen.\r\n"));
     EXPECT_EQ(::Run.ConfigFileName, ConfigPath());
     EXPECT_EQ(ReadFile(ConfigPath()).size(), 777u);
     EXPECT_TRUE(Rec.ScriptDone());
@@ -252,6 +259,7 @@ TEST_F(StartupTest, CorruptConfigurationIsLoadedAnywayOrReplaced) {
   Rec.QueueKey('n');
   ASSERT_EQ(Console({"orvenix", "R.MSG", "bad.cfg"}), -1);
   EXPECT_TRUE(Said("\r\nThe file " + Path("bad.cfg") + " is corrupt!\r\n\nThis could be because"));
+  EXPECT_TRUE(Said("\nA new configuration file is written to " + ConfigPath() + "\r\n\nDo you"));
   EXPECT_TRUE(Said("[Y,n]? No\r\n"));
   EXPECT_EQ(Config.SignatureFile(), Path("my.sig"));  // loaded anyway
   EXPECT_EQ(memcmp(Config.Bytes, ConfigHeaderText, 86), 0);
@@ -275,6 +283,7 @@ TEST_F(StartupTest, AConfigurationThatCannotBeSavedRunsOnTheDefaults) {
        ++at)
     ++boxes;
   EXPECT_EQ(boxes, 3u);
+  EXPECT_FALSE(Said("was written"));
   EXPECT_TRUE(Said("is corrupt!"));
   EXPECT_TRUE(Rec.ScriptDone());
   EXPECT_EQ(Config.ScreenSaverDelay(), 120);
