@@ -245,6 +245,9 @@ class Machine {
   // ---- Mouse (8 units per cell) --------------------------------------
   virtual bool MouseReset() = 0;  // true when a mouse is present
   virtual void MouseRead(int& x, int& y, int& buttons) = 0;
+  // The pointer and buttons as they are when a list begins: on the
+  // scripted machine without taking the next step of the script.
+  virtual void MouseNow(int& x, int& y, int& buttons) { MouseRead(x, y, buttons); }
   virtual void MouseSetPosition(int x, int y) = 0;
 
   // ---- Sound ---------------------------------------------------------

@@ -116,6 +116,11 @@ class ScriptedMachine : public Machine {
   void FlushTypeAhead() override;
   bool MouseReset() override { return MouseAttached; }
   void MouseRead(int& x, int& y, int& buttons) override;
+  void MouseNow(int& x, int& y, int& buttons) override {
+    x = MX;
+    y = MY;
+    buttons = MB;
+  }
   void MouseSetPosition(int x, int y) override;
   void Beep() override { ++Beeps; }
   int Execute(const std::string& path, const std::vector<std::string>& args) override;

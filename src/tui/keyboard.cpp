@@ -166,6 +166,8 @@ bool MouseButtonDown() {
 
 void MouseState(int& x, int& y, int& buttons) { M().MouseRead(x, y, buttons); }
 
+void MouseRestingState(int& x, int& y, int& buttons) { M().MouseNow(x, y, buttons); }
+
 void MouseSetPosition(int x, int y) { M().MouseSetPosition(x, y); }
 
 void WaitMouseRelease() {

@@ -57,6 +57,8 @@ void ErrorBeep();
 void MouseInit();
 bool MouseButtonDown();
 void MouseState(int& x, int& y, int& buttons);
+// The pointer as it rests when a list begins (see tui/pointer.h).
+void MouseRestingState(int& x, int& y, int& buttons);
 void MouseSetPosition(int x, int y);
 // Waits until no mouse button is down.
 void WaitMouseRelease();

@@ -9,7 +9,7 @@ int MouseRow(int y) { return y < 0 ? 0 : y / 8 + 1; }
 MouseFollow::MouseFollow() {
   if (!MousePresent) return;
   int x, y, buttons;
-  MouseState(x, y, buttons);
+  MouseRestingState(x, y, buttons);
   LastCol = MouseCol(x);
   LastRow = MouseRow(y);
   // Buttons held from before were pressed for something else: their

@@ -27,9 +27,7 @@
 // Look calls ActivityHook whenever the pointer moved or a button is down,
 // as every mouse reading of the lists does (it keeps the screen saver
 // away).  The scripted machine's QueueMouseCell puts the pointer on a cell;
-// since every reading there takes the next mouse step, a test queues a
-// pause before the first mouse step of a run, which the list's first
-// reading would otherwise take as the pointer's resting place.
+// MouseSetPosition there places it before a list begins.
 #pragma once
 
 #include "tui/keyboard.h"

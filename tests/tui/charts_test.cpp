@@ -136,12 +136,10 @@ TEST_F(ChartTest, TheCellFollowsThePointerAndAClickTakesTheCellUnderIt) {
   // A click on a cell takes that cell, markers or not; held while moving,
   // the cell under the pointer at release.
   Mach.MouseSetPosition((21 + 32 - 1) * 8, (7 + 8 - 1) * 8);
-  Mach.QueuePause(20);
   Mach.QueueMouseButtons(MouseLeft);
   Mach.QueueMouseButtons(0);
   EXPECT_EQ(ChooseChar(20, 5, 0x41), 0xFF);
   std::pair<int, int> atRelease;
-  Mach.QueuePause(20);
   Mach.QueueMouseCell(21 + 2, 7 + 3);
   Mach.QueueMouseButtons(MouseLeft);
   Mach.QueueMouseCell(21 + 4, 7 + 3);
@@ -154,7 +152,6 @@ TEST_F(ChartTest, TheCellFollowsThePointerAndAClickTakesTheCellUnderIt) {
   // Off the grid (its markers, the frame, far away) nothing moves and a
   // click chooses nothing; two buttons beep.
   std::pair<int, int> off;
-  Mach.QueuePause(20);
   Mach.QueueMouseCell(21 + 3, 7);
   Mach.QueueMouseCell(21, 7 + 3);
   Mach.QueueMouseTo(INT_MIN, INT_MAX);

@@ -230,10 +230,8 @@ TEST_F(MenuTest, TheBarFollowsThePointerAndAClickChoosesWhatIsUnderIt) {
   EXPECT_TRUE(m.Chosen);
 
   // Row by row: the bar stands on the item of the pointer's row, wherever
-  // it was; press on one, drag, release on another: the last one.  (A
-  // run's first reading takes the pointer's place: a pause comes first.)
+  // it was; press on one, drag, release on another: the last one.
   m.MenuHome();
-  Mach.QueuePause(20);
   Mach.QueueMouseCell(30, 5);
   Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 2); });
   Mach.QueueMouseCell(12, 8);
@@ -248,7 +246,6 @@ TEST_F(MenuTest, TheBarFollowsThePointerAndAClickChoosesWhatIsUnderIt) {
 
   // Off the list (the frame, beside it, far away) the bar stays and a
   // release chooses nothing; nor does one on the greyed item.
-  Mach.QueuePause(20);
   Mach.QueueMouseCell(10, 6);
   Mach.QueueMouseCell(39, 6);
   Mach.QueueMouseCell(11, 3);
@@ -277,7 +274,6 @@ TEST_F(MenuTest, TheBarFollowsThePointerAndAClickChoosesWhatIsUnderIt) {
   EXPECT_EQ(Mach.Beeps, 1);
 
   // The exit item under the pointer: chosen and backed out.
-  Mach.QueuePause(20);
   Mach.QueueMouseCell(20, 13);
   Mach.QueueMouseButtons(MouseLeft);
   Mach.QueueMouseButtons(0);
@@ -294,7 +290,6 @@ TEST_F(MenuTest, AClickOnAScrollArrowScrollsByOneItem) {
   Menu m;
   Numbered(m, 18, 10);  // 8 rows: screen rows 4-11, arrows in column 39
   Watch(m);
-  Mach.QueuePause(20);
   auto click = [&](int x, int y) {
     Mach.QueueMouseCell(x, y);
     Mach.QueueMouseButtons(MouseLeft);
