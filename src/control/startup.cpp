@@ -615,6 +615,8 @@ void EndRun() {
 }
 
 void TerminateRun() {
+  // The child has ended by now: its backups and swap files go as well.
+  WipeLeftoversOfEditorAtWork();
   WipeNewOutputs();
   HandMessageBack();
   RemoveWorkDir();

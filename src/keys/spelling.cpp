@@ -15,8 +15,10 @@ void CheckSpelling() {
     MessageBox(10, 10, "No spelling checker is set; choose one in the configuration.");
     return;
   }
+  NoteEditorAtWork(true);
   RunProgram(ExpandMacros(Config.SpellCommand(), MacroMode::CommandLine), Config.SwapOnSpell(),
              false, true);
+  NoteEditorAtWork(false);
   // The checker's backup: the message's name with the extension .BAK (never
   // the message itself, which may carry that extension).
   const std::string backup = Run.MessageDir + Run.MessageName + ".BAK";

@@ -285,11 +285,17 @@ class Machine {
   virtual void LineOut(const std::string& text, uint8_t attr) = 0;
   virtual void LineClearEol(uint8_t attr) = 0;
   virtual void LineClearScreen(uint8_t attr) = 0;
-  // Spawns path with args and waits; gives the wait status in status.
-  // Returns DOS error code for a failed start.  SIGINT and SIGQUIT are
-  // ignored by us meanwhile and reach the child.
+  // Spawns path with args in a process group of its own, which owns the
+  // terminal while it runs, and waits; gives the wait status in status and
+  // a DOS error code for a failed start.  SIGINT and SIGQUIT are ignored by
+  // us meanwhile and reach the child.  A terminate request is forwarded to
+  // the child's group as SIGTERM; a group still there after a few seconds
+  // is killed.  The terminal is ours again afterwards.
   int SpawnAndWait(const std::string& path, const std::vector<std::string>& args,
                    int& status);
+  // Execute's result (swapResult false) or SwapSpawn's, without the check
+  // for termination that both do afterwards.
+  int RunChild(const std::string& path, const std::vector<std::string>& args, bool swapResult);
 
   int Cols = 80, Rows = 25;
   std::vector<Cell> VideoRam;

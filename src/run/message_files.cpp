@@ -11,6 +11,7 @@
 namespace {
 
 std::vector<ExpectedOutput> Noted;
+bool EditorAtWork = false;
 
 // Creates an empty file of a fresh name (mode 0600) in dir.
 bool MakeFreshFile(const std::string& dir, std::string& made) {
@@ -141,4 +142,15 @@ void WipeEditorLeftovers(const std::string& message) {
   }
 }
 
-void ResetMessageFiles() { Noted.clear(); }
+void NoteEditorAtWork(bool atWork) { EditorAtWork = atWork; }
+
+void WipeLeftoversOfEditorAtWork() {
+  if (!EditorAtWork) return;
+  EditorAtWork = false;
+  WipeEditorLeftovers(Run.MessageFile);
+}
+
+void ResetMessageFiles() {
+  Noted.clear();
+  EditorAtWork = false;
+}

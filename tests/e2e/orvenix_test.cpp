@@ -441,6 +441,25 @@ TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
   EXPECT_TRUE(TempEmpty());
 }
 
+// PGP, in a process group of its own, owns the terminal while it asks:
+// Ctrl-C at its prompt ends PGP, not Orvenix, and the reply stays.
+TEST_F(OrvenixE2E, CtrlCAtThePassPhrasePromptReachesPgpOnly) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(5);
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  ASSERT_TRUE(S.Keys({"C-c"}));
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen& s) {
+    return s.Contains("Press any key") || s.Contains("Error") || s.Contains(" Main Menu ");
+  })) << S.Describe();
+  EXPECT_TRUE(S.Running());
+  // PGP's failure is shown (a box or two); then the menu.
+  for (int i = 0; i < 4 && !(S.WaitStable() && Menu(500)); ++i) S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), Reply);
+  EXPECT_TRUE(TempEmpty());
+}
+
 TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   Choose(5);  // signing waits for Jane's pass phrase
