@@ -162,6 +162,43 @@ TEST_F(SignalsE2E, SigtermWhileARawEditorRunsRestoresTheTerminalAndWipesItsSwapF
   EXPECT_TRUE(Gone(s.Home() + "/editor.pid"));
 }
 
+// The state letter of a process ('T' stopped), 0 when it is not there.
+char ProcessState(int pid) {
+  std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : 0;
+}
+
+// Ctrl-Z in an editor stops it and Orvenix with it, as one job for the
+// shell; when the job goes on, the editor has the terminal again.
+TEST_F(SignalsE2E, AnEditorStoppedWithCtrlZStopsTheRunAndBothGoOn) {
+  e2e::Session s;
+  const std::string editor = Tool(s, "editor",
+                                  "echo 'editor: ready'\n"
+                                  "read line\n"
+                                  "echo \"editor got: $line\" >>\"$1\"\n");
+  Prepare(s, "/bin/true", editor + " @F");
+  ASSERT_TRUE(Start(s)) << s.Describe();
+  Choose(s, 1);
+  ASSERT_TRUE(s.WaitFor("editor: ready")) << s.Describe();
+  ASSERT_TRUE(s.Keys({"C-z"}));
+  ASSERT_TRUE(s.WaitUntil([&](const e2e::Screen&) { return ProcessState(s.Pid()) == 'T'; }))
+      << s.Describe();
+  // The shell's fg: the job goes on.
+  ASSERT_TRUE(s.Signal(SIGCONT));
+  ASSERT_TRUE(s.WaitUntil([&](const e2e::Screen&) { return ProcessState(s.Pid()) != 'T'; }));
+  ASSERT_TRUE(s.Type("hello") && s.Keys({"Enter"}));
+  ASSERT_TRUE(Menu(s)) << s.Describe();
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitFor("Do you wish to save your message and quit?")) << s.Describe();
+  s.Keys({"Enter"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+  EXPECT_EQ(Slurp(Message), std::string(Reply) + "editor got: hello\n");
+}
+
 // Ctrl-C and Ctrl-\ are keys on the full screen; the signals, sent from
 // outside or arriving while the terminal is in its normal mode, end the run
 // through the terminate hook, never by their default action.
