@@ -9,9 +9,12 @@
 #include "control/screen_phase.h"
 #include "taglines/selector.h"
 #include "taglines/signatures.h"
+#include "groups/groupmenu.h"
 #include "keys/armour.h"
+#include "keys/keymenu.h"
 #include "keys/keyselect.h"
 #include "keys/spelling.h"
+#include "launch/pgpoutput.h"
 #include "launch/runner.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
@@ -139,12 +142,12 @@ void RunMainMenuItem(int item, bool& abort) {
     case 4: EncryptMessage(); break;
     case 5: SignMessage(); break;
     case 6: SignAndEncrypt(); break;
-    case 7: NotThereYet("The group management menu"); break;
+    case 7: GroupMenu(); break;
     case 8: CheckSpelling(); break;
     case 9: EncryptToSeveral(false); break;
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
-    case 12: NotThereYet("The key management menu"); break;
+    case 12: KeyUtilityMenu(); break;
     case 13: NotThereYet("The message viewer"); break;
     case 14: EditRingPaths(); break;
     case 15: NotThereYet("The utility menu"); break;
@@ -152,35 +155,6 @@ void RunMainMenuItem(int item, bool& abort) {
     case 17: abort = true; break;
     default: break;
   }
-}
-
-void SpellingStep() {
-  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
-}
-
-bool TakeAscOutput(const std::string& output, bool isNew) {
-  if (isNew && ReplaceMessage(output)) {
-    Run.MessageDecrypted = false;
-    return true;
-  }
-  if (isNew) {
-    // The message stays as it was; a result that did not take its place
-    // is not left beside it.
-    WipeFile(output);
-    Fail(5, 10, "Error! I can't replace the message with " + output);
-  } else {
-    Fail(5, 10, "Error! I can't find " + output);
-  }
-  return false;
-}
-
-bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
-  PgpCall call;
-  if (!BuildPgpCall(action, request, call)) return false;
-  bool isNew = RunPgpCall(call);
-  bool taken = TakeAscOutput(call.Output, isNew);
-  ForgetExpectedOutputs();
-  return taken;
 }
 
 void DecryptMessage() {

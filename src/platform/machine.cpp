@@ -380,6 +380,13 @@ bool Machine::Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool Machine::RenameOver(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return false;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool Machine::Erase(const std::string& path) {
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) != 0) return false;
