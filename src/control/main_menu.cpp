@@ -18,6 +18,7 @@
 #include "launch/runner.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
+#include "tui/menutable.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -25,13 +26,7 @@ Menu MainMenu;
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Message editor", 'M', ItemNormal},
     {"Decrypt message/Add key", 'D', ItemNormal},
     {"Verify signed message", 'V', ItemNormal},
@@ -95,10 +90,8 @@ void WipeMessageForGood() {
 }  // namespace
 
 void CreateMainMenu() {
-  MainMenu.MenuCreate(35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ");
-  const uint8_t* s = Colors.Slots;
-  MainMenu.MenuSetColors(s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
-  for (const ItemDef& item : Items) MainMenu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(MainMenu, 35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ",
+                Colors.Slots + 9, Items);
 }
 
 bool MainMenuLoop() {

@@ -11,19 +11,13 @@
 #include "launch/pgpoutput.h"
 #include "run/runstate.h"
 #include "tui/dialogs.h"
-#include "tui/menu.h"
+#include "tui/menutable.h"
 
 namespace {
 
 constexpr uint8_t GroupTextMax = 25;
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Encrypt to group", 'E', ItemNormal},
     {"Sign & Encrypt to group", 'S', ItemNormal},
     {"", 0, ItemSeparator},
@@ -123,10 +117,8 @@ void GroupMenu() {
   if (!loaded) Fail(10, "Unable to read group list file: " + file);
 
   Menu menu;
-  menu.MenuCreate(4, 13, 28, uint8_t(std::min(12, ScreenRows - 15)), " Group Managment ");
-  const uint8_t* s = Colors.Slots;
-  menu.MenuSetColors(s[16], s[17], s[18], s[19], s[20], s[21], s[22]);
-  for (const ItemDef& item : Items) menu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(menu, 4, 13, 28, uint8_t(std::min(12, ScreenRows - 15)), " Group Managment ",
+                Colors.Slots + 16, Items);
 
   for (;;) {
     menu.MenuRun();

@@ -10,19 +10,13 @@
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "tui/dialogs.h"
-#include "tui/menu.h"
+#include "tui/menutable.h"
 #include "util/files.h"
 #include "util/textfile.h"
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Generate key pair", 'G', ItemNormal},
     {"Revoke a key", 'R', ItemNormal},
     {"Edit a key", 'E', ItemNormal},
@@ -120,10 +114,8 @@ void KeyUtilityMenu() {
   KeyText.clear();
   ExtractText.clear();
   Menu menu;
-  menu.MenuCreate(4, 13, 28, uint8_t(std::min(11, ScreenRows - 15)), " Key Utility Menu ");
-  const uint8_t* s = Colors.Slots;
-  menu.MenuSetColors(s[16], s[17], s[18], s[19], s[20], s[21], s[22]);
-  for (const ItemDef& item : Items) menu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(menu, 4, 13, 28, uint8_t(std::min(11, ScreenRows - 15)), " Key Utility Menu ",
+                Colors.Slots + 16, Items);
 
   for (;;) {
     menu.MenuRun();
