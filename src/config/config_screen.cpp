@@ -153,11 +153,8 @@ void ConfigScreen() {
   }
   ScreenOpen = true;
   // What the key wait this opened from had, to be given back as it was.
-  Machine& m = M();
   const DialogColorSet keptColors = DialogColors;
   const uint8_t keptEscMode = EscMode;
-  const uint8_t keptAttr = m.TextAttr;
-  const int keptX = m.WhereX(), keptY = m.WhereY();
   uint16_t keptShape;
   GetCursorShape(keptShape);
   HideCursor();
@@ -194,8 +191,6 @@ void ConfigScreen() {
 
   EscMode = keptEscMode;
   DialogColors = keptColors;
-  m.TextAttr = keptAttr;
-  m.GotoXY(keptX, keptY);
   SetCursorShape(keptShape);
   ScreenOpen = false;
 }
