@@ -366,6 +366,24 @@ TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
   for (auto& row : rows) EXPECT_TRUE(Has(row, " is not there yet.")) << row;
 }
 
+TEST_F(MenuTest, SetupConfigurationChangesTheSettingsAndSavesThem) {
+  std::string title;
+  Start();
+  Choose(16);
+  Grab(title, 3);
+  Rec.QueueKey(13);  // "Text editor"
+  Type(std::string(1, char(25)) + "/bin/ed @F");
+  Settle();
+  Rec.QueueKey(27);
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(title, " Configuration ")) << title;
+  EXPECT_EQ(Config.EditorCommand(), "/bin/ed @F");
+  const std::string file = ReadFile(ConfigPath());
+  ASSERT_EQ(file.size(), 777u);
+  EXPECT_EQ(file.substr(88, 11), "\x0A/bin/ed @F");
+}
+
 TEST_F(MenuTest, TheSpellCheckerRunsOnceBeforeTheFirstEncryption) {
   Config.SetAlwaysCheckSpelling(true);
   PlayPgp = [&](const ProgramCall&) {
