@@ -372,7 +372,13 @@ bool Session::Tmux(const std::vector<std::string>& args, std::string* out) {
 }
 
 bool Session::Start(const std::vector<std::string>& argv, const StartOptions& options) {
-  if (RootDir.empty() || argv.empty() || Started) return false;
+  if (RootDir.empty() || argv.empty()) return false;
+  if (Started) {
+    // A restart in the same environment: a new server for the new program.
+    EndProgram();
+    Tmux({"kill-server"});
+    Started = false;
+  }
   std::vector<std::string> env = {"HOME=" + Home(),       "XDG_CONFIG_HOME=" + ConfigHome(),
                                   "PGPPATH=" + PgpPath(), "TEMP=" + Temp(),
                                   "TERM=" + options.Term};
