@@ -374,10 +374,12 @@ bool Session::Tmux(const std::vector<std::string>& args, std::string* out) {
 bool Session::Start(const std::vector<std::string>& argv, const StartOptions& options) {
   if (RootDir.empty() || argv.empty()) return false;
   if (Started) {
-    // A restart in the same environment: a new server for the new program.
+    // A restart in the same environment: a new server, on a socket of its
+    // own, for the new program (the old one may still be going away).
     EndProgram();
     Tmux({"kill-server"});
     Started = false;
+    Socket += "r";
   }
   std::vector<std::string> env = {"HOME=" + Home(),       "XDG_CONFIG_HOME=" + ConfigHome(),
                                   "PGPPATH=" + PgpPath(), "TEMP=" + Temp(),
