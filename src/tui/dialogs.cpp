@@ -47,20 +47,43 @@ std::string Cut(const std::string& s, int length) {
 
 // ---- The line editor ----------------------------------------------------------
 
-void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
-  Machine& m = M();
-  const size_t limit = maxLen == 0 ? 255 : maxLen;
+namespace {
+
+// The start of an edit: the cursor shape of the insert mode, and the old
+// value typed in again through the same rules as the keys (a NUL in it
+// would turn the next character into an editing key).  Gives the shape the
+// cursor had.
+uint16_t StartEdit(const std::string& old) {
   uint16_t shape;
   GetCursorShape(shape);
   SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
-
-  // The old value is typed in again through the same rules as the keys; a
-  // NUL in it would turn the next character into an editing key.
-  const std::string old = s;
   std::string retype;
   for (char c : old)
     if (c != 0) retype += c;
   KeyPushBackAppend(retype);
+  return shape;
+}
+
+// The next key with the kind's rule applied (p is the cursor in s); false
+// for a key that EditNumeric drops.
+bool EditKey(uint8_t kind, const std::string& s, size_t p, uint8_t& k) {
+  k = GetKey();
+  if (kind == EditUpper)
+    k = UpCaseChar(k);
+  else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
+    k = UpCaseChar(k);
+  else if (kind == EditNumeric)
+    return k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A);
+  return true;
+}
+
+}  // namespace
+
+void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
+  Machine& m = M();
+  const size_t limit = maxLen == 0 ? 255 : maxLen;
+  const std::string old = s;
+  const uint16_t shape = StartEdit(old);
   s.clear();
   size_t p = 0;  // the cursor is before s[p]
 
@@ -71,14 +94,8 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
   };
 
   for (;;) {
-    uint8_t k = GetKey();
-    if (kind == EditUpper)
-      k = UpCaseChar(k);
-    else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
-      k = UpCaseChar(k);
-    else if (kind == EditNumeric &&
-             !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A)))
-      continue;
+    uint8_t k;
+    if (!EditKey(kind, s, p, k)) continue;
 
     if (k == 0) {
       switch (GetKey()) {
@@ -175,15 +192,8 @@ void EditScrolled(std::string& s, uint8_t maxLen, int width, uint8_t kind) {
   Machine& m = M();
   const size_t limit = maxLen == 0 ? 255 : maxLen;
   const size_t shownWidth = size_t(std::max(width, 1));
-  uint16_t shape;
-  GetCursorShape(shape);
-  SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
-
   const std::string old = s;
-  std::string retype;
-  for (char c : old)
-    if (c != 0) retype += c;
-  KeyPushBackAppend(retype);
+  const uint16_t shape = StartEdit(old);
   s.clear();
   size_t p = 0;      // the cursor is before s[p]
   size_t first = 0;  // the first character the field shows
@@ -203,14 +213,8 @@ void EditScrolled(std::string& s, uint8_t maxLen, int width, uint8_t kind) {
   for (;;) {
     // The retyped old value is drawn once, when it is all in.
     if (KeyPushBack.empty()) draw();
-    uint8_t k = GetKey();
-    if (kind == EditUpper)
-      k = UpCaseChar(k);
-    else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
-      k = UpCaseChar(k);
-    else if (kind == EditNumeric &&
-             !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A)))
-      continue;
+    uint8_t k;
+    if (!EditKey(kind, s, p, k)) continue;
 
     if (k == 0) {
       switch (GetKey()) {
