@@ -95,6 +95,13 @@ TEST_F(ConfigScreenE2E, ChangesAreInEffectAtOnceSavedAndInEffectAfterARestart) {
   // the file as it was.
   S.Keys({"M-c"});
   ASSERT_TRUE(ConfigOpen()) << S.Describe();
+  // Inside itself Alt-C rings the bell and changes nothing.
+  EXPECT_EQ(S.PaneValue("#{window_bell_flag}"), "0");
+  S.Keys({"M-c"});
+  EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) {
+    return S.PaneValue("#{window_bell_flag}") == "1";
+  })) << S.Describe();
+  EXPECT_EQ(S.Capture().Row(4, 4, 29), "\u2502 Text editor               \u2502");
   Choose(11);
   ASSERT_TRUE(S.WaitFor("Show updating clock: Yes")) << S.Describe();
   S.Keys({"n"});
