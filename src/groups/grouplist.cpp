@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
-#include "util/paths.h"
-#include "util/random.h"
+#include "util/files.h"
 #include "util/text.h"
 
 GroupStoreRecord GroupStore;
@@ -68,37 +67,6 @@ void ParseGroups(const std::string& b) {
   }
 }
 
-// Writes all bytes and forces them onto the disk.
-bool WriteAll(int h, const std::string& bytes) {
-  Machine& m = M();
-  size_t done = 0;
-  while (done < bytes.size()) {
-    long n = m.FileWrite(h, bytes.data() + done, long(bytes.size() - done));
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return m.FileSync(h);
-}
-
-// A new empty file of a fresh name (mode 0600) beside file.
-bool MakeFreshBeside(const std::string& file, std::string& made, int& handle) {
-  Machine& m = M();
-  std::string dir, name, ext;
-  SplitPath(file, dir, name, ext);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t r = RandomNext();
-    std::string fresh = dir + "." + name + ext + "." + HexText(uint32_t(r >> 32), 8) +
-                        HexText(uint32_t(r), 8);
-    int rc = m.FileOpen(fresh, OpenMode::CreateNew, handle);
-    if (rc == DosOk) {
-      made = fresh;
-      return true;
-    }
-    if (rc != DosFileExists) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool LoadGroups(const std::string& file) {
@@ -128,20 +96,9 @@ std::string GroupFileBytes() {
 }
 
 bool SaveGroups(const std::string& file) {
-  Machine& m = M();
-  if (file.empty()) return false;
-  const std::string target = m.MakeAbsolute(file);
-  PathKind kind = m.KindOf(target);
-  if (kind != PathKind::None && kind != PathKind::Regular) return false;
-
-  std::string fresh;
-  int h;
-  if (!MakeFreshBeside(target, fresh, h)) return false;
-  bool ok = WriteAll(h, GroupFileBytes());
-  ok = m.FileClose(h) && ok;
-  if (ok && m.RenameOver(fresh, target)) return true;
-  m.Erase(fresh);
-  return false;
+  const std::string bytes = GroupFileBytes();
+  return ReplaceFileContents(file, reinterpret_cast<const uint8_t*>(bytes.data()),
+                             long(bytes.size()));
 }
 
 void FreeGroups() {

@@ -42,8 +42,8 @@ extern GroupStoreRecord GroupStore;
 bool LoadGroups(const std::string& file);
 // Writes the whole store to the file: a new file (mode 0600) in the same
 // directory, forced onto the disk, then renamed over the old one.  False,
-// with the old file as it was, when any step fails or a link, a directory
-// or anything but a file stands at the name.
+// with the old file as it was, when any step fails or a link, a directory,
+// anything but a file or a read-only file stands at the name.
 bool SaveGroups(const std::string& file);
 // The bytes SaveGroups writes.
 std::string GroupFileBytes();

@@ -380,11 +380,17 @@ bool Machine::Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool Machine::RenameOver(const std::string& from, const std::string& to) {
+bool Machine::RenameReplacing(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return false;
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
   return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Machine::SyncDir(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 bool Machine::Erase(const std::string& path) {

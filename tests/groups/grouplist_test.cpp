@@ -145,7 +145,12 @@ TEST_F(GroupFileTest, AFailedSaveLeavesTheOldFileWholeAndNothingBeside) {
   Rec.Events.clear();
   ASSERT_TRUE(SaveGroups(File));
   EXPECT_EQ(ReadFile(File), FriendsFile + "\x03" "New" + '\0');
-  EXPECT_EQ(Rec.Events.back(), "sync");
+  // Forced onto the disk before it takes the old file's place.
+  ASSERT_GE(Rec.Events.size(), 2u);
+  const std::string& last = Rec.Events.back();
+  EXPECT_EQ(last.substr(0, 17), "replace .orvenix-") << last;
+  EXPECT_EQ(last.substr(last.size() - 12), " GRPLIST.CFG") << last;
+  EXPECT_EQ(Rec.Events[Rec.Events.size() - 2], "sync");
 }
 
 class GroupStoreTest : public ScriptedTest {
