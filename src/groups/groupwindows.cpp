@@ -34,9 +34,9 @@ struct PagedList {
     for (const std::string& l : Lines) longest = std::max(longest, l.size());
     // The longest footer, " 1-9 of 10, any key for more ", within the border.
     const std::string count = NumberText(int(Lines.size()));
-    longest = std::max(longest, 3 * count.size() + 26);
+    longest = std::max(longest, 3 * count.size() + 25);
     const int width =
-        std::clamp(int(longest) + 3, NarrowestList, std::max(NarrowestList, ScreenCols - ListX));
+        std::clamp(int(longest) + 4, NarrowestList, std::max(NarrowestList, ScreenCols - ListX));
     // Window rows, its shadow and the room asked for must fit the screen.
     PerPage = std::max(1, std::min(int(Lines.size()), ScreenRows - ListY - 4 - roomBelow));
     Win.WindowOpen(ListX, ListY, uint8_t(width), uint8_t(PerPage + 4), 4, ' ', FrameAttr,
@@ -45,8 +45,9 @@ struct PagedList {
     Top = 0;
   }
 
+  // A blank column on either side of the text.
   std::string Fit(const std::string& text) const {
-    const size_t room = size_t(std::max(Win.Width - 3, 0));
+    const size_t room = size_t(std::max(Win.Width - 4, 0));
     return text.size() > room ? text.substr(0, room) : text;
   }
 
