@@ -19,6 +19,9 @@ inline const char* LineEndBytes(LineEnd style) { return style == LineEnd::Lf ? "
 // The style of an existing file; CR LF when it has no line end or cannot
 // be read.
 LineEnd TextFileStyle(const std::string& path);
+// The same for an open file, read from its current position on (which the
+// scan moves).
+LineEnd TextHandleStyle(int handle);
 
 class TextReader {
  public:
@@ -31,6 +34,10 @@ class TextReader {
   bool Open(const std::string& path);
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
+  // The same, keeping at most keep characters of it; the rest is skipped.
+  bool ReadLine(std::string& line, size_t keep);
+  // A read failed (which ended the file early).
+  bool Failed() const { return ReadError; }
   void Close();
   bool IsOpen() const { return Handle >= 0; }
   LineEnd Style() const { return Ending; }
@@ -40,6 +47,7 @@ class TextReader {
 
   int Handle = -1;
   bool Finished = false;
+  bool ReadError = false;
   LineEnd Ending = LineEnd::CrLf;
   size_t Pos = 0, Len = 0;
   uint8_t Buffer[8192];
