@@ -22,7 +22,10 @@ bool HasTag(std::string_view line, std::string_view tag) {
 
 bool ClassifyTaglineLine(std::string_view line, uint8_t& kind, std::string_view& text) {
   if (line.empty() || line[0] == '%' || line[0] == ';') return false;
-  if (HasTag(line, "[COMMENT]")) {
+  if (line[0] != '[') {
+    kind = TagTagline;
+    text = line;
+  } else if (HasTag(line, "[COMMENT]")) {
     kind = TagComment;
     text = line.substr(9);
   } else if (HasTag(line, "[ALTLIST]")) {

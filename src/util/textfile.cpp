@@ -75,6 +75,16 @@ bool TextReader::Fill() {
   return true;
 }
 
+size_t TextReader::RunEnd() {
+  const void* lf = memchr(Buffer + Pos, '\n', Len - Pos);
+  size_t end = lf ? size_t(static_cast<const uint8_t*>(lf) - Buffer) : Len;
+  if (const void* cr = memchr(Buffer + Pos, '\r', end - Pos))
+    end = size_t(static_cast<const uint8_t*>(cr) - Buffer);
+  if (const void* eof = memchr(Buffer + Pos, 0x1A, end - Pos))
+    end = size_t(static_cast<const uint8_t*>(eof) - Buffer);
+  return end;
+}
+
 bool TextReader::ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
 
 bool TextReader::ReadLine(std::string& line, size_t keep) {
@@ -83,8 +93,7 @@ bool TextReader::ReadLine(std::string& line, size_t keep) {
   for (;;) {
     if (Pos >= Len && !Fill()) return any;
     // Take the run of ordinary bytes at once.
-    size_t end = Pos;
-    while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
+    size_t end = RunEnd();
     if (end > Pos) {
       if (line.size() < keep)
         line.append(reinterpret_cast<const char*>(Buffer + Pos),

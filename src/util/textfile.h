@@ -44,6 +44,8 @@ class TextReader {
 
  private:
   bool Fill();
+  // Where the run of bytes from Pos on ends: the next CR, LF or 0x1A.
+  size_t RunEnd();
 
   int Handle = -1;
   bool Finished = false;
