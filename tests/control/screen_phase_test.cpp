@@ -17,7 +17,7 @@ struct EntryCase {
 
 class EntryModeTest : public ScreenTest, public ::testing::WithParamInterface<EntryCase> {};
 
-TEST_P(EntryModeTest, TheEditorRunsFirstOnTheBareConsoleWhenAsked) {
+TEST_P(EntryModeTest, EditorRunsFirstOnTheConsoleWhenAsked) {
   const EntryCase& c = GetParam();
   Config.SetEntryMode(c.Mode);
   WriteFile(::Run.MessageFile, c.Message);
