@@ -708,18 +708,21 @@ void WaitForSignal(int64_t timeoutMs, const sigset_t& mask) {
 
 // Waits for the child pid (the leader of its own group) to end; pending is
 // the machine's terminate request.
-void WaitForChild(pid_t pid, int tty, const sigset_t& waitMask,
+void WaitForChild(pid_t pid, int& tty, const sigset_t& waitMask,
                   const volatile sig_atomic_t& pending, int& status) {
   bool forwarded = false, killed = false;
   int64_t deadline = 0;
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG | WUNTRACED);
     if (w == pid && WIFSTOPPED(status)) {
-      // Stopped at the terminal (Ctrl-Z in an editor): we stop with it, as
-      // the job the shell knows, and both go on when the shell says so.
-      if (!pending && tty >= 0) {
+      // Stopped at the terminal (Ctrl-Z in an editor, or a read while we
+      // were not in the foreground): we stop with it, as the job the shell
+      // knows, and both go on when the shell says so, the child with the
+      // terminal when it is ours by then.
+      if (!pending && isatty(STDIN_FILENO)) {
         GiveTerminal(tty, getpgrp());
         kill(getpid(), SIGTSTP);
+        tty = OwnTerminal();
         GiveTerminal(tty, pid);
       }
       kill(-pid, SIGCONT);
@@ -780,7 +783,7 @@ int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string
   // It owns the terminal while it runs, so that it can read it and Ctrl-C
   // reaches it; the child takes it itself before it starts where the C
   // library can, and we hand it over as well.
-  const int tty = OwnTerminal();
+  int tty = OwnTerminal();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
