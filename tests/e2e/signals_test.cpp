@@ -110,6 +110,14 @@ class SignalsE2E : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(s.Temp()));
   }
 
+  // Ends the run from outside, and checks that it ended as it must.
+  void EndWith(e2e::Session& s, int sig, int timeoutMs = e2e::Session::DefaultTimeoutMs) {
+    ASSERT_TRUE(s.Signal(sig));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitExit(status, timeoutMs)) << s.Describe();
+    ExpectHandedBack(s, status);
+  }
+
   std::string Mail, Message, Text;
 };
 
@@ -130,10 +138,7 @@ TEST_F(SignalsE2E, APgpThatIgnoresSigtermCannotKeepTheRunAlive) {
     ASSERT_TRUE(Start(s)) << s.Describe();
     Choose(s, 5);  // sign: the stand-in runs at once
     ASSERT_TRUE(s.WaitFor("stubborn pgp: ready")) << s.Describe();
-    ASSERT_TRUE(s.Signal(sig));
-    e2e::ExitStatus status;
-    ASSERT_TRUE(s.WaitExit(status, 20000)) << s.Describe();
-    ExpectHandedBack(s, status);
+    EndWith(s, sig, 20000);
     EXPECT_TRUE(Gone(s.Home() + "/pgp.pid"));
     EXPECT_TRUE(Gone(s.Home() + "/sleep.pid"));
   }
@@ -155,10 +160,7 @@ TEST_F(SignalsE2E, SigtermWhileARawEditorRunsRestoresTheTerminalAndWipesItsSwapF
   Choose(s, 1);
   ASSERT_TRUE(s.WaitFor("raw editor: ready")) << s.Describe();
   ASSERT_TRUE(Exists(Mail + "/.REPLY.TMP.swp"));
-  ASSERT_TRUE(s.Signal(SIGTERM));
-  e2e::ExitStatus status;
-  ASSERT_TRUE(s.WaitExit(status, 20000)) << s.Describe();
-  ExpectHandedBack(s, status);
+  EndWith(s, SIGTERM, 20000);
   EXPECT_TRUE(Gone(s.Home() + "/editor.pid"));
 }
 
@@ -211,10 +213,7 @@ TEST_F(SignalsE2E, SigquitAndSigintEndTheRunThroughTheTerminateHook) {
     ASSERT_TRUE(s.Keys({"C-c"}) && s.Keys({"C-\\"}) && s.WaitStable());
     ASSERT_TRUE(Menu(s)) << s.Describe();
     EXPECT_TRUE(s.Running());
-    ASSERT_TRUE(s.Signal(sig));
-    e2e::ExitStatus status;
-    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
-    ExpectHandedBack(s, status);
+    EndWith(s, sig);
   }
 }
 
@@ -235,10 +234,7 @@ TEST_F(SignalsE2E, SigintAndSigquitWhileAChildRunsLeaveTheRunGoing) {
     return screen.Contains("Error! I can't find") || screen.Contains(" Main Menu ");
   })) << s.Describe();
   EXPECT_TRUE(s.Running());
-  ASSERT_TRUE(s.Signal(SIGTERM));
-  e2e::ExitStatus status;
-  ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
-  ExpectHandedBack(s, status);
+  EndWith(s, SIGTERM);
 }
 
 // Past a file-size limit a write fails: the operation says so and the run
@@ -255,10 +251,7 @@ TEST_F(SignalsE2E, AFileSizeLimitFailsTheOperationInsteadOfEndingTheRun) {
   s.Keys({"Space"});
   ASSERT_TRUE(Menu(s)) << s.Describe();
   EXPECT_TRUE(s.Running());
-  ASSERT_TRUE(s.Signal(SIGTERM));
-  e2e::ExitStatus status;
-  ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
-  ExpectHandedBack(s, status);
+  EndWith(s, SIGTERM);
 }
 
 // At the key wait after a paused run (the plain terminal), a hotkey that
@@ -280,10 +273,7 @@ TEST_F(SignalsE2E, AHotkeyThatDrawsIsRefusedAtAKeyWaitInChildMode) {
     EXPECT_TRUE(s.Capture().Contains("Press any key..")) << s.Describe();
     ASSERT_TRUE(s.Keys({"Space"}));
     ASSERT_TRUE(Menu(s, 5000)) << s.Describe();
-    ASSERT_TRUE(s.Signal(SIGTERM));
-    e2e::ExitStatus status;
-    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
-    ExpectHandedBack(s, status);
+    EndWith(s, SIGTERM);
   }
 }
 
