@@ -12,7 +12,10 @@
 #include "keys/armour.h"
 #include "keys/keyselect.h"
 #include "keys/spelling.h"
+#include "launch/armouring.h"
 #include "launch/runner.h"
+#include "msgtools/utility_menu.h"
+#include "msgtools/viewer.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
 #include "util/files.h"
@@ -79,16 +82,6 @@ void AskRingPath(const std::string& prompt, const std::string& hint, std::string
   }
 }
 
-// After an abort nothing is left under either name.
-void WipeMessageForGood() {
-  bool ok = true;
-  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
-    PathKind kind = M().KindOf(name);
-    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
-  }
-  if (!ok) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
-}
-
 }  // namespace
 
 void CreateMainMenu() {
@@ -122,8 +115,10 @@ bool MainMenuLoop() {
   } while (!quit && !abort);
 
   if (abort) {
-    WipeMessageForGood();
-  } else {
+    // Nothing is left under either name.
+    if (!WipeMessageForGood()) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
+  } else if (M().KindOf(Run.MessageFile) != PathKind::None) {
+    // A message destroyed from the utility menu stays destroyed.
     SpellingStep();
     if (Config.AlwaysAddSignature()) AppendSignature(false);
     if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
@@ -145,42 +140,13 @@ void RunMainMenuItem(int item, bool& abort) {
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
     case 12: NotThereYet("The key management menu"); break;
-    case 13: NotThereYet("The message viewer"); break;
+    case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
-    case 15: NotThereYet("The utility menu"); break;
+    case 15: UtilityMenu(); break;
     case 16: NotThereYet("The configuration screen"); break;
     case 17: abort = true; break;
     default: break;
   }
-}
-
-void SpellingStep() {
-  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
-}
-
-bool TakeAscOutput(const std::string& output, bool isNew) {
-  if (isNew && ReplaceMessage(output)) {
-    Run.MessageDecrypted = false;
-    return true;
-  }
-  if (isNew) {
-    // The message stays as it was; a result that did not take its place
-    // is not left beside it.
-    WipeFile(output);
-    Fail(5, 10, "Error! I can't replace the message with " + output);
-  } else {
-    Fail(5, 10, "Error! I can't find " + output);
-  }
-  return false;
-}
-
-bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
-  PgpCall call;
-  if (!BuildPgpCall(action, request, call)) return false;
-  bool isNew = RunPgpCall(call);
-  bool taken = TakeAscOutput(call.Output, isNew);
-  ForgetExpectedOutputs();
-  return taken;
 }
 
 void DecryptMessage() {

@@ -1,7 +1,7 @@
 #include "control/screen_phase.h"
 
 #include "config/config.h"
-#include "control/info_screens.h"
+#include "msgtools/info_screens.h"
 #include "control/main_menu.h"
 #include "run/message_files.h"
 #include "run/runstate.h"

@@ -170,27 +170,33 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
 
 namespace {
 
-void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn, std::string& value,
-              uint8_t maxLenIn, uint8_t kind) {
-  Machine& m = M();
-  uint8_t savedAttr = m.TextAttr;
-  uint16_t savedShape;
-  GetCursorShape(savedShape);
+// The box's width and its field's on this screen; a prompt that leaves no
+// room for the field is cut.
+void BoxGeometry(std::string& prompt, const std::string* hint, uint8_t maxLenIn, int& width,
+                 int& field) {
   const int maxLen = maxLenIn == 0 ? 255 : maxLenIn;
-  std::string prompt = promptIn;
-  std::string hint = hintIn ? *hintIn : std::string();
-
-  int width = int(prompt.size()) + 4 + maxLen;
-  if (hintIn) width = std::max(width, int(hint.size()) + 4);
+  width = int(prompt.size()) + 4 + maxLen;
+  if (hint) width = std::max(width, int(hint->size()) + 4);
   if (width + 2 > ScreenCols) width = ScreenCols - 2;
-  int field = std::min(maxLen, width - int(prompt.size()) - 4);
+  field = std::min(maxLen, width - int(prompt.size()) - 4);
   if (field < 1) {
     // No room left beside the prompt: the prompt gives up the right half.
     int room = width - 4;
     field = std::min(maxLen, std::max(1, room / 2));
     prompt.resize(size_t(std::max(room - field, 0)));
   }
-  hint = Cut(hint, width - 4);
+}
+
+void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn, std::string& value,
+              uint8_t maxLenIn, uint8_t kind) {
+  Machine& m = M();
+  uint8_t savedAttr = m.TextAttr;
+  uint16_t savedShape;
+  GetCursorShape(savedShape);
+  std::string prompt = promptIn;
+  int width, field;
+  BoxGeometry(prompt, hintIn, maxLenIn, width, field);
+  const std::string hint = Cut(hintIn ? *hintIn : std::string(), width - 4);
 
   HideCursor();
   Window w;
@@ -225,6 +231,13 @@ void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t
 void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
                        std::string& value, uint8_t maxLen, uint8_t kind) {
   InputBox(y, prompt, &hint, value, maxLen, kind);
+}
+
+int InputFieldRoom(const std::string& prompt, const std::string& hint, uint8_t maxLen) {
+  std::string cut = prompt;
+  int width, field;
+  BoxGeometry(cut, &hint, maxLen, width, field);
+  return field;
 }
 
 // ---- Questions and messages ---------------------------------------------------

@@ -33,6 +33,9 @@ void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t
                uint8_t kind);
 void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
                        std::string& value, uint8_t maxLen, uint8_t kind);
+// The characters the field of InputLineWithHint holds on this screen; an
+// old value longer than that is typed back cut.
+int InputFieldRoom(const std::string& prompt, const std::string& hint, uint8_t maxLen);
 // x or y 0 centres.
 bool AskYesNo(uint8_t x, uint8_t y, const std::string& question, bool defaultAnswer);
 // A question before something that destroys the message: Yes is offered

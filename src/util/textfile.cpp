@@ -1,8 +1,10 @@
 #include "util/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
+#include "util/files.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ bool TextReader::Fill() {
   return true;
 }
 
-bool TextReader::ReadLine(std::string& line) {
+bool TextReader::ReadLine(std::string& line, size_t keep) {
   line.clear();
   bool any = false;
   for (;;) {
@@ -79,7 +81,9 @@ bool TextReader::ReadLine(std::string& line) {
     size_t end = Pos;
     while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
     if (end > Pos) {
-      line.append(reinterpret_cast<const char*>(Buffer + Pos), end - Pos);
+      if (line.size() < keep)
+        line.append(reinterpret_cast<const char*>(Buffer + Pos),
+                    std::min(end - Pos, keep - line.size()));
       any = true;
       Pos = end;
       continue;
@@ -93,7 +97,7 @@ bool TextReader::ReadLine(std::string& line) {
     }
     // 0x1A: the end of the file when nothing follows it, else a character.
     if (Pos >= Len && !Fill()) return any;
-    line += char(0x1A);
+    if (line.size() < keep) line += char(0x1A);
     any = true;
   }
 }
@@ -112,13 +116,13 @@ bool TextWriter::Create(const std::string& path, LineEnd style) {
   return true;
 }
 
-bool TextWriter::Append(const std::string& path) {
+bool TextWriter::Append(const std::string& path, LineEnd fresh) {
   Close();
   Failed = false;
   Machine& m = M();
   int h;
   if (m.KindOf(path) == PathKind::None) {
-    Ending = LineEnd::CrLf;
+    Ending = fresh;
     if (m.FileOpen(path, OpenMode::CreateNew, h) != DosOk) return false;
     Handle = h;
     return true;
@@ -131,6 +135,7 @@ bool TextWriter::Append(const std::string& path) {
     m.FileClose(h);
     return false;
   }
+  if (size == 0) Ending = fresh;
   if (size > 0) {
     if (!m.FileSeek(h, size - 1) || m.FileRead(h, &last, 1) != 1) {
       m.FileClose(h);
@@ -190,4 +195,55 @@ bool TextWriter::Close() {
   Handle = -1;
   Pending.clear();
   return !Failed;
+}
+
+// ---- Appending one file to another --------------------------------------------
+
+namespace {
+
+// Puts the destination back as it was before an append: its size, and the
+// final 0x1A that the append dropped.  One that did not exist is wiped.
+void UndoAppend(const std::string& path, const FileStamp& before, bool hadEof) {
+  Machine& m = M();
+  if (before.Kind == PathKind::None) {
+    if (m.KindOf(path) == PathKind::Regular) WipeFile(path);
+    return;
+  }
+  int h;
+  if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return;
+  if (m.FileSeek(h, before.Size)) m.FileTruncate(h);
+  const uint8_t eof = 0x1A;
+  if (hadEof && m.FileSeek(h, before.Size - 1)) m.FileWrite(h, &eof, 1);
+  m.FileClose(h);
+}
+
+}  // namespace
+
+bool AppendTextLines(const std::string& source, const std::string& destination) {
+  Machine& m = M();
+  const FileStamp before = m.FileIdentity(destination);
+  const FileStamp from = m.FileIdentity(source);
+  // A file appended to itself would never reach its end.
+  if (before.Kind != PathKind::None && from.Kind != PathKind::None &&
+      before.Device == from.Device && before.Inode == from.Inode)
+    return false;
+  TextReader in;
+  if (!in.Open(source)) return false;
+  bool hadEof = false;
+  if (before.Kind == PathKind::Regular && before.Size > 0) {
+    int h;
+    uint8_t last = 0;
+    if (m.FileOpen(destination, OpenMode::Read, h) == DosOk) {
+      hadEof = m.FileReadAt(h, before.Size - 1, &last, 1) == 1 && last == 0x1A;
+      m.FileClose(h);
+    }
+  }
+  TextWriter out;
+  if (!out.Append(destination, in.Style())) return false;
+  std::string line;
+  bool ok = true;
+  while (ok && in.ReadLine(line)) ok = out.WriteLine(line);
+  ok = out.Close() && ok;
+  if (!ok) UndoAppend(destination, before, hadEof);
+  return ok;
 }

@@ -353,10 +353,10 @@ TEST_F(MenuTest, DecliningToQuitGoesBackToTheMenu) {
 }
 
 TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
-  const int items[] = {7, 12, 13, 15, 16};
-  std::string rows[5];
+  const int items[] = {7, 12, 16};
+  std::string rows[3];
   Start();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 3; ++i) {
     Choose(items[i]);
     Grab(rows[i], 12);
     AnyKey();
@@ -364,7 +364,7 @@ TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
   Quit();
   EXPECT_EQ(RunScreen(), 0);
   for (auto& row : rows) EXPECT_TRUE(Has(row, " is not there yet.")) << row;
-  EXPECT_TRUE(Has(rows[4], "The configuration screen"));
+  EXPECT_TRUE(Has(rows[2], "The configuration screen"));
 }
 
 TEST_F(MenuTest, TheSpellCheckerRunsOnceBeforeTheFirstEncryption) {
