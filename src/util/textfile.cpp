@@ -202,7 +202,8 @@ bool TextWriter::Close() {
 namespace {
 
 // Puts the destination back as it was before an append: its size, and the
-// final 0x1A that the append dropped.  One that did not exist is wiped.
+// final 0x1A that the append dropped (when even that byte cannot be written
+// the text stays without its end mark).  One that did not exist is wiped.
 void UndoAppend(const std::string& path, const FileStamp& before, bool hadEof) {
   Machine& m = M();
   if (before.Kind == PathKind::None) {
@@ -211,9 +212,11 @@ void UndoAppend(const std::string& path, const FileStamp& before, bool hadEof) {
   }
   int h;
   if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return;
-  if (m.FileSeek(h, before.Size)) m.FileTruncate(h);
-  const uint8_t eof = 0x1A;
-  if (hadEof && m.FileSeek(h, before.Size - 1)) m.FileWrite(h, &eof, 1);
+  const int64_t text = hadEof ? before.Size - 1 : before.Size;
+  if (m.FileSeek(h, text) && m.FileTruncate(h) && hadEof) {
+    const uint8_t eof = 0x1A;
+    if (m.FileWrite(h, &eof, 1) != 1 && m.FileSeek(h, text)) m.FileTruncate(h);
+  }
   m.FileClose(h);
 }
 
