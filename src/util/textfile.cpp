@@ -8,6 +8,25 @@
 
 namespace {
 
+// The first place at or after from where a run of ordinary bytes ends: a
+// CR, a LF or a 0x1A, or len.  Eight bytes at a time while none of them is
+// one of the three.
+size_t RunEnd(const uint8_t* bytes, size_t from, size_t len) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+  auto hasByte = [](uint64_t word, uint8_t b) {
+    uint64_t x = word ^ (Ones * b);
+    return (x - Ones) & ~x & Highs;
+  };
+  while (from + 8 <= len) {
+    uint64_t word;
+    std::memcpy(&word, bytes + from, 8);
+    if (hasByte(word, '\n') | hasByte(word, '\r') | hasByte(word, 0x1A)) break;
+    from += 8;
+  }
+  while (from < len && bytes[from] != '\n' && bytes[from] != '\r' && bytes[from] != 0x1A) ++from;
+  return from;
+}
+
 // Scans from the start to the first line end.
 LineEnd StyleOf(int handle) {
   Machine& m = M();
@@ -78,8 +97,7 @@ bool TextReader::ReadLine(std::string& line, size_t keep) {
   for (;;) {
     if (Pos >= Len && !Fill()) return any;
     // Take the run of ordinary bytes at once.
-    size_t end = Pos;
-    while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
+    const size_t end = RunEnd(Buffer, Pos, Len);
     if (end > Pos) {
       if (line.size() < keep)
         line.append(reinterpret_cast<const char*>(Buffer + Pos),
