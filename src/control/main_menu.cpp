@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/config_screen.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
@@ -143,7 +144,7 @@ void RunMainMenuItem(int item, bool& abort) {
     case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
     case 15: UtilityMenu(); break;
-    case 16: NotThereYet("The configuration screen"); break;
+    case 16: ConfigScreen(); break;
     case 17: abort = true; break;
     default: break;
   }

@@ -104,12 +104,10 @@ void DestroyMessage() {
 void ChangeMessageName() {
   Machine& m = M();
   DialogColors = DialogColorsMagenta;
-  const std::string prompt = "New Filename: ", hint = "Enter new filename";
-  const uint8_t most = uint8_t(RunPathMax);
-  // A name too long for the field would come back cut: another file.
-  std::string name;
-  if (int(Run.MessageFile.size()) <= InputFieldRoom(prompt, hint, most)) name = Run.MessageFile;
-  InputLineWithHint(10, prompt, hint, name, most, EditPlain);
+  // The field scrolls: a name is never cut.
+  std::string name = Run.MessageFile;
+  InputLineWithHintScrolled(10, "New Filename: ", "Enter new filename", name, uint8_t(RunPathMax),
+                            EditPlain);
   if (name.empty()) return;
   const std::string given = m.MakeAbsolute(name);
   if (!FitsOrRefuse(given, RunPathMax)) return;
@@ -161,8 +159,8 @@ void ChangeMessageName() {
 
 void ArmourFileIntoMessage(std::string& fileName) {
   DialogColors = DialogColorsMagenta;
-  InputLineWithHint(10, "File Name: ", "Type in filename to Armour-import into message", fileName,
-                    uint8_t(RunPathMax), EditPlain);
+  InputLineWithHintScrolled(10, "File Name: ", "Type in filename to Armour-import into message",
+                            fileName, uint8_t(RunPathMax), EditPlain);
   if (fileName.empty()) return;
   const std::string file = M().MakeAbsolute(fileName);
   if (!FitsOrRefuse(file, RunPathMax)) return;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "config/config.h"
+#include "config/config_screen.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
@@ -22,6 +23,7 @@ void ResetProgramState() {
   InitCaseTables();
   ResetRunState();
   ResetConfig();
+  ResetConfigScreen();
   ResetRandom();
   ResetMessageFiles();
   ResetInterfaceState();
