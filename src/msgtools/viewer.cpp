@@ -8,6 +8,7 @@
 #include "run/version.h"
 #include "tui/clock.h"
 #include "tui/interface.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 #include "util/text.h"
 #include "util/textfile.h"
@@ -33,7 +34,7 @@ void ShowError(const std::string& text) {
 
 class Viewer {
  public:
-  explicit Viewer(ViewLines& lines) : Lines(lines), Top(lines.First()) {}
+  Viewer(const std::string& file, ViewLines& lines) : File(file), Lines(lines), Top(lines.First()) {}
 
   void Run();
 
@@ -52,6 +53,7 @@ class Viewer {
   void Help();
   void TakeTagline();
 
+  const std::string File;
   ViewLines& Lines;
   ViewLine Top;
   ViewLine LastDrawn = 0;
@@ -240,6 +242,12 @@ void Viewer::TakeTagline() {
                     EditPlain);
   if (tagline.empty()) return;
   const std::string file = Config.TaglineFile();
+  // The file shown is never written, whatever the setting names.
+  const FileStamp shown = M().FileIdentity(File), tags = M().FileIdentity(file);
+  if (tags.Kind != PathKind::None && tags.Device == shown.Device && tags.Inode == shown.Inode) {
+    ShowCanNotUse(file);
+    return;
+  }
   TextWriter out;
   bool ok = !file.empty() && out.Append(file);
   ok = ok && out.WriteLine(tagline);
@@ -291,6 +299,6 @@ void ViewMessage(const std::string& fileName) {
     return;
   }
   if (!lines.Whole()) ShowError("Not enough memory for the whole file: its start is shown");
-  Viewer viewer(lines);
+  Viewer viewer(fileName, lines);
   viewer.Run();
 }

@@ -305,6 +305,18 @@ TEST_F(ViewerTest, AltATakesTheFirstTaglineAfterTheFirstLineIntoTheTaglineFile) 
   View();
   EXPECT_EQ(ReadFile(Path("TAGS.TAG")), "lf\nBe seeing you\n");
 
+  // A tagline file that is the file shown is refused.
+  Config.SetTaglineFile(File);
+  std::string refused;
+  Mach.QueueExtKey(AltA);
+  Mach.QueueKey(13);
+  Then([&] { refused = Mach.RowText(12, 12, 13); });
+  Mach.QueueKey(' ');
+  View();
+  EXPECT_EQ(refused, "Can not use: ");
+  EXPECT_EQ(ReadFile(File), message);
+  Config.SetTaglineFile(Path("TAGS.TAG"));
+
   // Only on the first line, or too far in: there is none.
   WriteFile(File, "... first\r\n1234567... too far\r\n");
   std::string box;
