@@ -10,15 +10,18 @@
 #include "control/screen_phase.h"
 #include "taglines/selector.h"
 #include "taglines/signatures.h"
+#include "groups/groupmenu.h"
 #include "keys/armour.h"
+#include "keys/keymenu.h"
 #include "keys/keyselect.h"
 #include "keys/spelling.h"
-#include "launch/armouring.h"
+#include "launch/pgpoutput.h"
 #include "launch/runner.h"
 #include "msgtools/utility_menu.h"
 #include "msgtools/viewer.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
+#include "tui/menutable.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -26,13 +29,7 @@ Menu MainMenu;
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Message editor", 'M', ItemNormal},
     {"Decrypt message/Add key", 'D', ItemNormal},
     {"Verify signed message", 'V', ItemNormal},
@@ -86,10 +83,8 @@ void AskRingPath(const std::string& prompt, const std::string& hint, std::string
 }  // namespace
 
 void CreateMainMenu() {
-  MainMenu.MenuCreate(35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ");
-  const uint8_t* s = Colors.Slots;
-  MainMenu.MenuSetColors(s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
-  for (const ItemDef& item : Items) MainMenu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(MainMenu, 35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ",
+                Colors.Slots + 9, Items);
 }
 
 bool MainMenuLoop() {
@@ -135,12 +130,12 @@ void RunMainMenuItem(int item, bool& abort) {
     case 4: EncryptMessage(); break;
     case 5: SignMessage(); break;
     case 6: SignAndEncrypt(); break;
-    case 7: NotThereYet("The group management menu"); break;
+    case 7: GroupMenu(); break;
     case 8: CheckSpelling(); break;
     case 9: EncryptToSeveral(false); break;
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
-    case 12: NotThereYet("The key management menu"); break;
+    case 12: KeyUtilityMenu(); break;
     case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
     case 15: UtilityMenu(); break;

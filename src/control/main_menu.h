@@ -8,8 +8,8 @@
 #include <string>
 
 #include "keys/spelling.h"
-#include "launch/armouring.h"
 #include "launch/pgpcommand.h"
+#include "launch/pgpoutput.h"
 #include "tui/menu.h"
 
 extern Menu MainMenu;
@@ -31,7 +31,6 @@ void SignMessage();
 void SignAndEncrypt();
 void EncryptToSeveral(bool sign);
 void EditRingPaths();
-
 
 // The recipients of items 9 and 10 into Run.RecipientList and
 // Run.RecipientCount; the list is shown and confirmed.  False when there

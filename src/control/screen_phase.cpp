@@ -52,11 +52,6 @@ std::string CreditLine() {
 
 }  // namespace
 
-void NotThereYet(const std::string& what) {
-  DialogColors = DialogColorsBlue;
-  MessageBox(10, 10, what + " is not there yet.");
-}
-
 void RegisterGlobalHotkeys() {
   RegisterShellHotkeys();
   RegisterConfigHotkeys();

@@ -4,7 +4,7 @@
 
 #include "config/config.h"
 #include "keys/spelling.h"
-#include "launch/armouring.h"
+#include "launch/pgpoutput.h"
 #include "launch/pgpcommand.h"
 #include "msgtools/info_screens.h"
 #include "run/message_files.h"
@@ -13,6 +13,7 @@
 #include "taglines/selector.h"
 #include "taglines/signatures.h"
 #include "tui/interface.h"
+#include "tui/menutable.h"
 #include "tui/refuse.h"
 #include "util/files.h"
 #include "util/paths.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Destroy message", 'D', ItemNormal},
     {"Change message name", 'C', ItemNormal},
     {"Armour a file into msg", 'A', ItemNormal},
@@ -71,10 +66,8 @@ void SwitchTo(const std::string& given, const std::string& working) {
 
 void UtilityMenu() {
   Menu menu;
-  menu.MenuCreate(4, 13, 28, uint8_t(std::min(11, ScreenRows - 15)), " Utility Menu ");
-  const uint8_t* s = Colors.Slots + FirstColorSlot;
-  menu.MenuSetColors(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
-  for (const ItemDef& item : Items) menu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(menu, 4, 13, 28, uint8_t(std::min(11, ScreenRows - 15)), " Utility Menu ",
+                Colors.Slots + FirstColorSlot, Items);
   // Starts empty each time the menu opens, kept while it is open.
   std::string armourFile;
   for (;;) {

@@ -8,25 +8,6 @@
 
 namespace {
 
-// The first place at or after from where a run of ordinary bytes ends: a
-// CR, a LF or a 0x1A, or len.  Eight bytes at a time while none of them is
-// one of the three.
-size_t RunEnd(const uint8_t* bytes, size_t from, size_t len) {
-  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
-  auto hasByte = [](uint64_t word, uint8_t b) {
-    uint64_t x = word ^ (Ones * b);
-    return (x - Ones) & ~x & Highs;
-  };
-  while (from + 8 <= len) {
-    uint64_t word;
-    std::memcpy(&word, bytes + from, 8);
-    if (hasByte(word, '\n') | hasByte(word, '\r') | hasByte(word, 0x1A)) break;
-    from += 8;
-  }
-  while (from < len && bytes[from] != '\n' && bytes[from] != '\r' && bytes[from] != 0x1A) ++from;
-  return from;
-}
-
 // Scans from the start to the first line end.
 LineEnd StyleOf(int handle) {
   Machine& m = M();
@@ -44,6 +25,8 @@ LineEnd StyleOf(int handle) {
 }
 
 }  // namespace
+
+LineEnd TextHandleStyle(int handle) { return StyleOf(handle); }
 
 LineEnd TextFileStyle(const std::string& path) {
   int h;
@@ -68,6 +51,7 @@ bool TextReader::Open(const std::string& path) {
   }
   Handle = h;
   Finished = false;
+  ReadError = false;
   Pos = Len = 0;
   return true;
 }
@@ -84,6 +68,7 @@ bool TextReader::Fill() {
   if (Handle < 0 || Finished) return false;
   long got = M().FileRead(Handle, Buffer, sizeof Buffer);
   if (got <= 0) {
+    if (got < 0) ReadError = true;
     Finished = true;
     return false;
   }
@@ -91,13 +76,25 @@ bool TextReader::Fill() {
   return true;
 }
 
+size_t TextReader::RunEnd() {
+  const void* lf = memchr(Buffer + Pos, '\n', Len - Pos);
+  size_t end = lf ? size_t(static_cast<const uint8_t*>(lf) - Buffer) : Len;
+  if (const void* cr = memchr(Buffer + Pos, '\r', end - Pos))
+    end = size_t(static_cast<const uint8_t*>(cr) - Buffer);
+  if (const void* eof = memchr(Buffer + Pos, 0x1A, end - Pos))
+    end = size_t(static_cast<const uint8_t*>(eof) - Buffer);
+  return end;
+}
+
+bool TextReader::ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
+
 bool TextReader::ReadLine(std::string& line, size_t keep) {
   line.clear();
   bool any = false;
   for (;;) {
     if (Pos >= Len && !Fill()) return any;
     // Take the run of ordinary bytes at once.
-    const size_t end = RunEnd(Buffer, Pos, Len);
+    size_t end = RunEnd();
     if (end > Pos) {
       if (line.size() < keep)
         line.append(reinterpret_cast<const char*>(Buffer + Pos),

@@ -1,4 +1,4 @@
-#include "launch/armouring.h"
+#include "launch/pgpoutput.h"
 
 #include "run/message_files.h"
 #include "run/runstate.h"
