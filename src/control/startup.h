@@ -30,8 +30,6 @@ bool IsOptionArgument(const std::vector<std::string>& args);
 void ConfigNotFound();
 void ConfigCorrupt(const std::string& name);
 void CreateDefaultConfig();
-void ScanMessageState();
-void FindSignatureInMessage(const std::string& signatureFile, bool alternative);
 
 // Sets TzOffsetHours, TzHasDaylight and TzName from TzText and
 // CurrentDateTime.
