@@ -22,6 +22,8 @@ bool CopyFile(const std::string& source, const std::string& destination);
 // erases it.  A symbolic link is removed and nothing behind it touched.
 // False only when the file cannot be found or its attributes not reset.
 bool WipeFile(const std::string& name);
+// Wipes every file below dir, removes the directories and dir itself.
+void WipeTree(const std::string& dir);
 
 // Looks for the file in each directory of PATH (":"-separated, empty
 // entries skipped), in order; the first hit as an absolute path.
