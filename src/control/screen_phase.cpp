@@ -1,6 +1,7 @@
 #include "control/screen_phase.h"
 
 #include "config/config.h"
+#include "config/config_screen.h"
 #include "control/info_screens.h"
 #include "control/main_menu.h"
 #include "run/message_files.h"
@@ -56,12 +57,9 @@ void NotThereYet(const std::string& what) {
   MessageBox(10, 10, what + " is not there yet.");
 }
 
-void ConfigScreenHotkey() { NotThereYet("The configuration screen"); }
-
 void RegisterGlobalHotkeys() {
   RegisterShellHotkeys();
-  HotkeyRegister(0x2E, HotkeyExtended, ConfigScreenHotkey);
-  HotkeyRegister(0x1F, HotkeyExtended, ConfigScreenHotkey);
+  RegisterConfigHotkeys();
   HotkeyRegister(0x17, HotkeyExtended, ShowDebugInfo);
 }
 

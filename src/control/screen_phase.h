@@ -39,7 +39,5 @@ void ForgetMessageOriginal();
 
 // A box telling that a part of the program is not there yet.
 void NotThereYet(const std::string& what);
-// The configuration screen of Alt-C and Alt-S.
-void ConfigScreenHotkey();
 
 void ResetScreenPhase();

@@ -1,5 +1,6 @@
 #include "util/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -24,6 +25,8 @@ LineEnd StyleOf(int handle) {
 
 }  // namespace
 
+LineEnd TextHandleStyle(int handle) { return StyleOf(handle); }
+
 LineEnd TextFileStyle(const std::string& path) {
   int h;
   if (M().FileOpen(path, OpenMode::Read, h) != DosOk) return LineEnd::CrLf;
@@ -47,6 +50,7 @@ bool TextReader::Open(const std::string& path) {
   }
   Handle = h;
   Finished = false;
+  ReadError = false;
   Pos = Len = 0;
   return true;
 }
@@ -63,6 +67,7 @@ bool TextReader::Fill() {
   if (Handle < 0 || Finished) return false;
   long got = M().FileRead(Handle, Buffer, sizeof Buffer);
   if (got <= 0) {
+    if (got < 0) ReadError = true;
     Finished = true;
     return false;
   }
@@ -70,16 +75,29 @@ bool TextReader::Fill() {
   return true;
 }
 
-bool TextReader::ReadLine(std::string& line) {
+size_t TextReader::RunEnd() {
+  const void* lf = memchr(Buffer + Pos, '\n', Len - Pos);
+  size_t end = lf ? size_t(static_cast<const uint8_t*>(lf) - Buffer) : Len;
+  if (const void* cr = memchr(Buffer + Pos, '\r', end - Pos))
+    end = size_t(static_cast<const uint8_t*>(cr) - Buffer);
+  if (const void* eof = memchr(Buffer + Pos, 0x1A, end - Pos))
+    end = size_t(static_cast<const uint8_t*>(eof) - Buffer);
+  return end;
+}
+
+bool TextReader::ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
+
+bool TextReader::ReadLine(std::string& line, size_t keep) {
   line.clear();
   bool any = false;
   for (;;) {
     if (Pos >= Len && !Fill()) return any;
     // Take the run of ordinary bytes at once.
-    size_t end = Pos;
-    while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
+    size_t end = RunEnd();
     if (end > Pos) {
-      line.append(reinterpret_cast<const char*>(Buffer + Pos), end - Pos);
+      if (line.size() < keep)
+        line.append(reinterpret_cast<const char*>(Buffer + Pos),
+                    std::min(end - Pos, keep - line.size()));
       any = true;
       Pos = end;
       continue;
@@ -93,7 +111,7 @@ bool TextReader::ReadLine(std::string& line) {
     }
     // 0x1A: the end of the file when nothing follows it, else a character.
     if (Pos >= Len && !Fill()) return any;
-    line += char(0x1A);
+    if (line.size() < keep) line += char(0x1A);
     any = true;
   }
 }

@@ -19,6 +19,9 @@ inline const char* LineEndBytes(LineEnd style) { return style == LineEnd::Lf ? "
 // The style of an existing file; CR LF when it has no line end or cannot
 // be read.
 LineEnd TextFileStyle(const std::string& path);
+// The same for an open file, read from its current position on (which the
+// scan moves).
+LineEnd TextHandleStyle(int handle);
 
 class TextReader {
  public:
@@ -31,15 +34,22 @@ class TextReader {
   bool Open(const std::string& path);
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
+  // The same, keeping at most keep characters of it; the rest is skipped.
+  bool ReadLine(std::string& line, size_t keep);
+  // A read failed (which ended the file early).
+  bool Failed() const { return ReadError; }
   void Close();
   bool IsOpen() const { return Handle >= 0; }
   LineEnd Style() const { return Ending; }
 
  private:
   bool Fill();
+  // Where the run of bytes from Pos on ends: the next CR, LF or 0x1A.
+  size_t RunEnd();
 
   int Handle = -1;
   bool Finished = false;
+  bool ReadError = false;
   LineEnd Ending = LineEnd::CrLf;
   size_t Pos = 0, Len = 0;
   uint8_t Buffer[8192];
