@@ -303,6 +303,8 @@ int ScriptedMachine::Play(const ProgramCall& call, bool swap) {
   if (LastExit.Ran) {
     LastExit.Code = PlayedExitCode;
     LastExit.Signal = PlayedSignal;
+    // A swapped run's result is its exit code.
+    if (swap && !PlayedExitCode && !PlayedSignal) LastExit.Code = rc;
   }
   PlayedExitCode = 0;
   PlayedSignal = 0;

@@ -81,7 +81,8 @@ class ScriptedMachine : public Machine {
   // SwapSpawn returns.  Unset, programs run for real.
   std::function<int(const ProgramCall&)> OnProgram;
   // How a played program ends (LastChildExit), set by OnProgram; back to
-  // exit code 0 after every program.
+  // exit code 0 after every program.  Unset, a swapped program's exit code
+  // is the result OnProgram gives.
   int PlayedExitCode = 0;
   int PlayedSignal = 0;
 
