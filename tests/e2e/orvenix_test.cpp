@@ -78,17 +78,11 @@ TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
 }
 
 TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\nBring the papers.\n"));
-  const std::string block = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
-  Spill(Message, "Jo wrote:\r\n" + Quote(" JD> ", block));
+  const std::string quoted = QuotedForJane("Meet me at noon.\nBring the papers.\n");
+  ASSERT_FALSE(quoted.empty());
+  Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
-  S.Keys({"d"});
-  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-  S.Type(JanePass);
-  S.Keys({"Enter"});
-  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();  // PGP's verdict
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();  // PGP's verdict waits
   S.Keys({"Space"});
   ASSERT_TRUE(WorkingCopyHolds(" JD> Meet me at noon.")) << S.Describe();
   ASSERT_TRUE(Menu()) << S.Describe();
@@ -125,11 +119,7 @@ TEST_F(OrvenixE2E, DecryptInPlaceShowsTheVerdictAndKeepsTheRestOfTheReply) {
   const std::string after = " JD>\r\n" + Quote(" JD> ", carol) + "\r\nMy own answer.\r\n-- \r\nJane\r\n";
   Spill(Message, before + Quote(" JD> ", secret) + after);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
-  S.Keys({"d"});
-  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-  S.Type(JanePass);
-  S.Keys({"Enter"});
-  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
   EXPECT_TRUE(S.Capture().Contains("Good signature from user \"Bob Brown <bob@example.org>\""))
       << S.Describe();
   S.Keys({"Space"});
@@ -206,8 +196,6 @@ TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
   ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
   ASSERT_TRUE(Menu()) << S.Describe();
   EXPECT_EQ(QuitAndSave(), 0);
-  std::string bob;
-  ASSERT_TRUE(Gpg({"--with-colons", "--list-keys", "bob@example.org"}, bob)) << bob;
   ASSERT_TRUE(Gpg({"--decrypt", "--list-only", "--status-fd", "1", Message}, out)) << out;
   size_t encTo = 0;
   for (size_t at = 0; (at = out.find("ENC_TO ", at)) != std::string::npos; ++at) ++encTo;
@@ -219,12 +207,8 @@ TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
 // A pgp killed with SIGKILL after it wrote the plain text: nothing of it is
 // left anywhere, the reply comes back whole, and the exit code waits.
 TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\n"));
-  const std::string quoted =
-      "Jo wrote:\r\n" +
-      Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
   Spill(Message, quoted);
   const std::string bin = S.Root() + "/bin";
   mkdir(bin.c_str(), 0700);
@@ -234,11 +218,7 @@ TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
   chmod((bin + "/gpg").c_str(), 0700);
   const char* path = getenv("PATH");
   ASSERT_TRUE(StartOrvenix({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")})) << S.Describe();
-  S.Keys({"d"});
-  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-  S.Type(JanePass);
-  S.Keys({"Enter"});
-  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
   EXPECT_TRUE(S.Capture().Contains("Error #137 during shell")) << S.Describe();
   S.Keys({"Space"});
   ASSERT_TRUE(S.WaitFor("Error! I can't find the decrypted message!")) << S.Describe();
@@ -363,12 +343,8 @@ TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
 }
 
 TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\n"));
-  const std::string quoted =
-      "Jo wrote:\r\n" +
-      Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
   Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   S.Keys({"d"});

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,27 +136,8 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, Bytes& out) {
-  out.clear();
-  int fd = OpenRegular(path);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-  }
-  close(fd);
-  return true;
+  size_t size;
+  return ReadFileHead(path, SIZE_MAX, out, size);
 }
 
 bool ReadFileHead(const std::string& path, size_t limit, Bytes& out, size_t& size) {
@@ -164,7 +146,7 @@ bool ReadFileHead(const std::string& path, size_t limit, Bytes& out, size_t& siz
   int fd = OpenRegular(path);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
   }
