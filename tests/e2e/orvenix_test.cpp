@@ -204,6 +204,49 @@ TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
   EXPECT_FALSE(Contains(out, "Mallory")) << out;
 }
 
+// A reply that quotes a key block: PGP asks, adds the key, and Orvenix
+// says which key the ring gained; the reply stays as it was.
+TEST_F(OrvenixE2E, AddingAKeySaysWhichAndLeavesTheReply) {
+  const std::string other = S.Root() + "/other";
+  mkdir(other.c_str(), 0700);
+  std::string out;
+  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
+  auto gpg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", other, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return RunTool(args, env, out);
+  };
+  ASSERT_TRUE(gpg({"--quick-gen-key", "Dave Outsider <dave@example.net>", "ed25519", "default", "never"}))
+      << out;
+  ASSERT_TRUE(gpg({"--armor", "--export"})) << out;
+  const std::string key = Block(out, "-----BEGIN PGP PUBLIC KEY BLOCK-----", "-----END PGP PUBLIC KEY BLOCK-----");
+  ASSERT_TRUE(gpg({"--with-colons", "--list-keys"})) << out;
+  const size_t pub = out.find("\npub:");
+  ASSERT_NE(pub, std::string::npos) << out;
+  std::vector<std::string> fields;
+  std::stringstream line(out.substr(pub + 1, out.find('\n', pub + 1) - pub - 1));
+  for (std::string f; std::getline(line, f, ':');) fields.push_back(f);
+  ASSERT_GT(fields.size(), 4u);
+  RunTool({"gpgconf", "--homedir", other, "--kill", "all"}, env, out);
+  const std::string reply = "Dave wrote:\r\n" + Quote(" > ", key);
+  Spill(Message, reply);
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Do you want to add this keyfile", 30000)) << S.Describe();
+  S.Type("y");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Key added to the public ring:", 30000)) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("0x" + fields[4].substr(8) + " Dave Outsider <dave@example.net>"))
+      << S.Describe();
+  EXPECT_FALSE(S.Capture().Contains("can't find")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), reply);
+  ASSERT_TRUE(Gpg({"--with-colons", "--list-keys", "dave@example.net"}, out)) << out;
+}
+
 // A pgp killed with SIGKILL after it wrote the plain text: nothing of it is
 // left anywhere, the reply comes back whole, and the exit code waits.
 TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
