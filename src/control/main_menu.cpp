@@ -17,6 +17,8 @@
 #include "keys/spelling.h"
 #include "launch/pgpoutput.h"
 #include "launch/runner.h"
+#include "msgtools/utility_menu.h"
+#include "msgtools/viewer.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
 #include "tui/menutable.h"
@@ -74,16 +76,6 @@ void AskRingPath(const std::string& prompt, const std::string& hint, std::string
   }
 }
 
-// After an abort nothing is left under either name.
-void WipeMessageForGood() {
-  bool ok = true;
-  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
-    PathKind kind = M().KindOf(name);
-    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
-  }
-  if (!ok) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
-}
-
 }  // namespace
 
 void CreateMainMenu() {
@@ -115,8 +107,10 @@ bool MainMenuLoop() {
   } while (!quit && !abort);
 
   if (abort) {
-    WipeMessageForGood();
-  } else {
+    // Nothing is left under either name.
+    if (!WipeMessageForGood()) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
+  } else if (M().KindOf(Run.MessageFile) != PathKind::None) {
+    // A message destroyed from the utility menu stays destroyed.
     SpellingStep();
     if (Config.AlwaysAddSignature()) AppendSignature(false);
     if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
@@ -138,9 +132,9 @@ void RunMainMenuItem(int item, bool& abort) {
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
     case 12: KeyUtilityMenu(); break;
-    case 13: NotThereYet("The message viewer"); break;
+    case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
-    case 15: NotThereYet("The utility menu"); break;
+    case 15: UtilityMenu(); break;
     case 16: ConfigScreen(); break;
     case 17: abort = true; break;
     default: break;

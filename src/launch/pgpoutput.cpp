@@ -5,11 +5,8 @@
 #include "tui/dialogs.h"
 #include "util/files.h"
 
-bool TakeAscOutput(const std::string& output, bool isNew) {
-  if (isNew && ReplaceMessage(output)) {
-    Run.MessageDecrypted = false;
-    return true;
-  }
+bool TakeOutputAsMessage(const std::string& output, bool isNew, const std::string& missing) {
+  if (isNew && ReplaceMessage(output)) return true;
   DialogColors = DialogColorsRed;
   if (isNew) {
     // The message stays as it was; a result that did not take its place
@@ -17,9 +14,15 @@ bool TakeAscOutput(const std::string& output, bool isNew) {
     WipeFile(output);
     MessageBox(5, 10, "Error! I can't replace the message with " + output);
   } else {
-    MessageBox(5, 10, "Error! I can't find " + output);
+    MessageBox(5, 10, missing);
   }
   return false;
+}
+
+bool TakeAscOutput(const std::string& output, bool isNew) {
+  if (!TakeOutputAsMessage(output, isNew, "Error! I can't find " + output)) return false;
+  Run.MessageDecrypted = false;
+  return true;
 }
 
 bool RunArmouringCall(PgpAction action, const PgpRequest& request) {

@@ -478,20 +478,6 @@ TEST_F(MenuTest, DecliningToQuitGoesBackToTheMenu) {
   EXPECT_EQ(ReadFile(Asc()), Original);
 }
 
-TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
-  const int items[] = {13, 15};
-  std::string rows[2];
-  Start();
-  for (int i = 0; i < 2; ++i) {
-    Choose(items[i]);
-    Grab(rows[i], 12);
-    AnyKey();
-  }
-  Quit();
-  EXPECT_EQ(RunScreen(), 0);
-  for (auto& row : rows) EXPECT_TRUE(Has(row, " is not there yet.")) << row;
-}
-
 TEST_F(MenuTest, SetupConfigurationChangesTheSettingsAndSavesThem) {
   std::string title;
   Start();
