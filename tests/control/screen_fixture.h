@@ -89,18 +89,23 @@ class ScreenTest : public ControlTest {
     Rec.QueueKey(' ');
   }
 
-  // The PGP runs, each with its arguments as the design gives them: the
-  // last one, the directory for PGP's own work files, is checked and left
-  // out.
+  // A PGP run's arguments without the last one, the directory for PGP's
+  // own work files, which is checked.
+  std::vector<std::string> ArgsOf(const ProgramCall& c) const {
+    std::vector<std::string> args = c.Args;
+    EXPECT_FALSE(args.empty());
+    if (!args.empty()) {
+      EXPECT_EQ(args.back(), "+TMP=" + WorkDir + "PGP");
+      args.pop_back();
+    }
+    return args;
+  }
+  // The PGP runs, each with its arguments as ArgsOf gives them.
   std::vector<ProgramCall> PgpCalls() const {
     std::vector<ProgramCall> out;
     for (auto c : Calls) {
       if (c.Path != Pgp) continue;
-      EXPECT_FALSE(c.Args.empty());
-      if (!c.Args.empty()) {
-        EXPECT_EQ(c.Args.back(), "+TMP=" + WorkDir + "PGP");
-        c.Args.pop_back();
-      }
+      c.Args = ArgsOf(c);
       out.push_back(c);
     }
     return out;
