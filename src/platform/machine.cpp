@@ -826,10 +826,23 @@ int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string
   return result;
 }
 
+namespace {
+
+ChildExit ExitOf(int rc, int status) {
+  ChildExit e;
+  e.Ran = rc == DosOk;
+  if (e.Ran && WIFEXITED(status)) e.Code = WEXITSTATUS(status);
+  if (e.Ran && WIFSIGNALED(status)) e.Signal = WTERMSIG(status);
+  return e;
+}
+
+}  // namespace
+
 int Machine::RunChild(const std::string& path, const std::vector<std::string>& args,
                       bool swapResult) {
   int status = 0;
   int rc = SpawnAndWait(path, args, status);
+  LastExit = ExitOf(rc, status);
   if (!swapResult) return rc;
   if (rc != DosOk) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
