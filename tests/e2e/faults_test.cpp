@@ -1,0 +1,330 @@
+// Every message operation in a real terminal with a PGP, an editor and a
+// spelling checker that misbehave (e2e_standin): missing, failing, killed
+// by a signal, hanging while the run is ended by SIGTERM, by SIGHUP or by
+// the terminal closing, and the run ended at the key wait after a failed or
+// paused run.  Each time: the designed message on the screen, the reply
+// byte for byte as it was (or as the finished operation left it), nothing
+// of its plain text or of PGP's anywhere else, the terminal's mode as
+// before, and the exit code.
+#include "apps/standin.h"
+#include "../keys/ring_packets.h"
+#include "orvenix_fixture.h"
+
+namespace {
+
+// A reply that quotes a block for PGP to read; its plain text is
+// standin::Secret.
+const char QuotedBlock[] =
+    "Jo wrote:\r\n"
+    " JD> -----BEGIN PGP MESSAGE-----\r\n"
+    " JD> \r\n"
+    " JD> hQEMA9standinblock\r\n"
+    " JD> -----END PGP MESSAGE-----\r\n";
+
+// The operations, each reached from the main menu up to its program run.
+struct Operation {
+  const char* Name;
+  bool Quoted;           // works on QuotedBlock, else on Reply
+  bool Pauses;           // PGP's output waits for a key
+  const char* NoResult;  // shown when the run gave nothing ("" for none)
+};
+
+const Operation Operations[] = {
+    {"decrypt", true, true, "Error! I can't find the decrypted message!"},
+    {"verify", true, true, ""},
+    {"encrypt", false, false, "Error! I can't find @/REPLY.ASC"},
+    {"sign", false, false, "Error! I can't find @/REPLY.ASC"},
+    {"sign_and_encrypt", false, false, "Error! I can't find @/REPLY.ASC"},
+    {"several", false, false, "Error! I can't find @/REPLY.ASC"},
+    {"group", false, false, "Error! I can't find @/REPLY.ASC"},
+    {"armour_file", false, false, "Error! The file was not armoured!"},
+    {"armour_message", false, false, "Error! The file was not armoured!"},
+    {"extract_key", false, false, "Error! The key(s) were not extracted!"},
+};
+
+std::string OperationName(const ::testing::TestParamInfo<Operation>& info) {
+  return info.param.Name;
+}
+
+class FaultsE2E : public ReplyE2E {
+ protected:
+  void SetUp() override {
+    ReplyE2E::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string bin = S.Root() + "/bin";
+    mkdir(bin.c_str(), 0700);
+    PgpProgram = bin + "/pgp";
+    ASSERT_EQ(symlink(e2e::Program("e2e_standin").c_str(), PgpProgram.c_str()), 0);
+    // Two PGP 2.x keys, as the key prompts read them.
+    ring::Ring pub;
+    for (auto [id, who] : {std::pair<uint32_t, const char*>{0x0B0B0B0B, Bob}, {0x0CCCCCCC, Carol}}) {
+      ring::AddV3Key(pub, 794567102, 1024, id, false);
+      ring::AddTrust(pub);
+      ring::AddUserId(pub, who);
+      ring::AddTrust(pub);
+    }
+    Spill(S.PgpPath() + "/PUBRING.PGP", pub.Bytes);
+    Spill(S.PgpPath() + "/SECRING.PGP", "");
+    fs::create_directories(S.ConfigHome() + "/orvenix");
+    Spill(S.ConfigHome() + "/orvenix/GRPLIST.CFG", std::string("\x07" "Friends" "\x01\x03" "Bob"
+                                                               "\x01\x05" "Carol", 19) + '\0');
+    Spill(Mail + "/KEY.TXT", "key data\n");
+    const std::string standin = e2e::Program("e2e_standin");
+    WriteSettings(false, [&](ConfigRecord& r) {
+      r.SetEditorCommand(standin + " --edit @F");
+      r.SetSpellCommand(standin + " --spell @F");
+    });
+  }
+
+  void Mode(const std::string& mode) { Spill(S.Home() + "/" + standin::ModeFile, mode); }
+  // A designed text, with "@" for the mail directory.
+  std::string Designed(const std::string& text) {
+    std::string t = text;
+    size_t at = t.find('@');
+    if (at != std::string::npos) t.replace(at, 1, Mail);
+    return t;
+  }
+  // Waits for the text, then a key.
+  bool See(const std::string& text, const char* key = "Space") {
+    if (!S.WaitFor(text, 20000)) return false;
+    return S.Keys({key});
+  }
+
+  // The keys of the operation up to its program run.
+  bool Begin(const Operation& op) {
+    const std::string name = op.Name;
+    if (name == "decrypt") return S.Keys({"d"});
+    if (name == "verify") return S.Keys({"v"});
+    if (name == "sign") {
+      Choose(5);
+      return true;
+    }
+    if (name == "encrypt" || name == "sign_and_encrypt") {
+      Choose(name == "encrypt" ? 4 : 6);
+      return S.WaitFor("UserId:") && S.Keys({"C-y"}) && S.Type("bob") && S.Keys({"Enter"});
+    }
+    if (name == "several") {
+      Choose(9);
+      int person = 0;
+      for (const char* who : {"bob", "carol", ""}) {
+        if (!S.WaitFor("Person #" + std::to_string(++person) + ":")) return false;
+        S.Type(who);
+        S.Keys({"Enter"});
+      }
+      return See("Do you wish to proceed to encrypt?", "Enter");
+    }
+    if (name == "group") {
+      Choose(7);
+      if (!S.WaitFor(" Group Managment ")) return false;
+      S.Keys({"Home", "Enter"});
+      if (!S.WaitFor("This is the group to encrypt to")) return false;
+      S.Keys({"C-y"});
+      S.Type("friends");
+      S.Keys({"Enter"});
+      return See("Do you wish to proceed to encrypt? Yes", "Enter");
+    }
+    if (name == "armour_file" || name == "armour_message") {
+      Choose(15);
+      if (!S.WaitFor(" Utility Menu ")) return false;
+      S.Keys({"Home"});
+      for (int i = 0; i < (name == "armour_file" ? 2 : 3); ++i) S.Keys({"Down"});
+      S.Keys({"Enter"});
+      if (name == "armour_message") return true;
+      if (!S.WaitFor("Type in filename to Armour-import into message")) return false;
+      S.Keys({"C-y"});
+      S.Type("KEY.TXT");
+      return S.Keys({"Enter"});
+    }
+    if (name == "extract_key") {
+      Choose(12);
+      if (!S.WaitFor(" Key Utility Menu ")) return false;
+      S.Keys({"p"});
+      if (!S.WaitFor("Type the key to extract")) return false;
+      S.Keys({"C-y"});
+      S.Type("bob");
+      return S.Keys({"Enter"});
+    }
+    if (name == "editor") {
+      Choose(1);
+      return true;
+    }
+    if (name == "spelling") {
+      Choose(8);
+      return true;
+    }
+    return false;
+  }
+  // From the operation's own menu back to the main menu.
+  bool Back(const Operation& op) {
+    const std::string name = op.Name;
+    if (name == "group" || name == "armour_file" || name == "armour_message" ||
+        name == "extract_key") {
+      if (!S.WaitUntil([](const e2e::Screen& s) {
+            return (s.Contains(" Group Managment ") || s.Contains(" Utility Menu ") ||
+                    s.Contains(" Key Utility Menu ")) && !s.Contains("Press any key") &&
+                   !s.Contains("Error");
+          }))
+        return false;
+      S.Keys({"Escape"});
+    }
+    return Menu();
+  }
+
+  // The names in the mail directory.
+  std::vector<std::string> MailFiles() {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(Mail)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // What every run cut short must leave: the reply as it came under its
+  // name, nothing else beside it, no work files, no plain text anywhere
+  // but in the reply; exit code 1 and the terminal as it was.
+  void ExpectHandedBack(const std::string& reply, bool terminalThere = true) {
+    e2e::ExitStatus status;
+    ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
+    EXPECT_EQ(status.Code, 1) << "signal " << status.Signal;
+    if (terminalThere) {
+      EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    }
+    EXPECT_EQ(Slurp(Message), reply);
+    EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.ASC"}));
+    EXPECT_TRUE(TempEmpty());
+    EXPECT_EQ(Residue(standin::Secret), "");
+    EXPECT_EQ(Residue(Reply, {Message}), "");
+  }
+};
+
+class PgpFaultsE2E : public FaultsE2E, public ::testing::WithParamInterface<Operation> {};
+
+// PGP missing, then failing with half its output written, then killed by
+// a signal after writing all of it: each time the designed messages, the
+// message as it was and nothing left; then a run that works changes it.
+TEST_P(PgpFaultsE2E, AMissingFailingOrKilledPgpGivesNoResult) {
+  const Operation& op = GetParam();
+  const std::string reply = op.Quoted ? QuotedBlock : Reply;
+  Spill(Message, reply);
+  const std::string working = Mail + "/REPLY.TMP";
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  const std::string hidden = PgpProgram + ".away";
+  for (const std::string mode : {"missing", "fail", "killed"}) {
+    SCOPED_TRACE(mode);
+    Mode(mode);
+    if (mode == "missing") {
+      ASSERT_EQ(rename(PgpProgram.c_str(), hidden.c_str()), 0);
+    }
+    ASSERT_TRUE(Begin(op)) << S.Describe();
+    if (mode == "missing") {
+      ASSERT_TRUE(See("File " + PgpProgram + " does not exist!")) << S.Describe();
+    } else {
+      const std::string code = mode == "fail" ? "Error #1 during shell" : "Error #137 during shell";
+      ASSERT_TRUE(S.WaitFor(code, 20000)) << S.Describe();
+      EXPECT_TRUE(S.Capture().Contains(op.Pauses ? "Press any key.." : code)) << S.Describe();
+      S.Keys({"Space"});
+    }
+    if (*op.NoResult) {
+      ASSERT_TRUE(See(Designed(op.NoResult))) << S.Describe();
+    }
+    ASSERT_TRUE(Back(op)) << S.Describe();
+    EXPECT_EQ(Slurp(working), reply);
+    EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.TMP"}));
+    EXPECT_TRUE(NoWorkFiles());
+    EXPECT_EQ(Residue(standin::Secret), "");
+    EXPECT_EQ(Residue(Reply, {working}), "");
+    if (mode == "missing") {
+      ASSERT_EQ(rename(hidden.c_str(), PgpProgram.c_str()), 0);
+    }
+  }
+
+  Mode("ok");
+  ASSERT_TRUE(Begin(op)) << S.Describe();
+  if (op.Pauses) {
+    ASSERT_TRUE(See("Press any key..")) << S.Describe();
+  }
+  ASSERT_TRUE(Back(op)) << S.Describe();
+  const std::string name = op.Name;
+  std::string result = reply;
+  if (name == "decrypt")
+    result = "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
+  else if (name == "armour_file")
+    result = reply + "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\nkey data\r\n\r\n"
+                     "-----END PGP MESSAGE-----\r\n";
+  else if (name == "extract_key")
+    result = reply + "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQENBFstandin\r\n"
+                     "-----END PGP PUBLIC KEY BLOCK-----\r\n";
+  else if (name != "verify")
+    result = "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\n" + reply +
+             "\r\n-----END PGP MESSAGE-----\r\n";
+  // The screen comes back a moment before the result takes the message's
+  // place.
+  EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Slurp(working) == result; }))
+      << Slurp(working);
+  EXPECT_TRUE(NoWorkFiles());
+  EXPECT_EQ(Residue(standin::Secret, {working}), "");
+  EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.TMP"}));
+  if (name == "decrypt") {
+    S.Keys({"Escape"});
+    ASSERT_TRUE(See("You have not encrypted the reply!", "y")) << S.Describe();
+    e2e::ExitStatus status;
+    ASSERT_TRUE(S.WaitExit(status)) << S.Describe();
+    EXPECT_EQ(status.Code, 0);
+    EXPECT_TRUE(status.TerminalRestored());
+  } else {
+    EXPECT_EQ(QuitAndSave(), 0);
+  }
+  EXPECT_EQ(Slurp(Message), result);
+  EXPECT_TRUE(TempEmpty());
+}
+
+// The run ended while PGP runs (it has written its output, under the name
+// it writes it under until it is done and under its own, and a work file)
+// by SIGTERM, SIGHUP or the terminal closing; and ended at the key wait
+// after PGP's run (a failed run's exit code, or the pause after a
+// decryption or a verification, with the output there).
+TEST_P(PgpFaultsE2E, ASignalAtEachStageHandsTheReplyBack) {
+  const Operation& op = GetParam();
+  const std::string reply = op.Quoted ? QuotedBlock : Reply;
+  const struct {
+    const char* Stage;
+    int Signal;  // 0: the terminal closes
+  } cases[] = {
+      {"running", SIGTERM}, {"running", SIGHUP}, {"running", 0},
+      {"after", SIGTERM},   {"after", SIGHUP},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Stage) + " " + std::to_string(c.Signal));
+    Spill(Message, reply);
+    const bool running = std::string(c.Stage) == "running";
+    Mode(running ? "hang" : op.Pauses ? "ok" : "fail");
+    ASSERT_TRUE(StartOrvenix()) << S.Describe();
+    ASSERT_TRUE(Begin(op)) << S.Describe();
+    ASSERT_TRUE(S.WaitFor(standin::Ready, 20000)) << S.Describe();
+    if (!running) {
+      ASSERT_TRUE(S.WaitFor(op.Pauses ? "Press any key.." : "Error #1 during shell")) << S.Describe();
+    }
+    ASSERT_TRUE(c.Signal ? S.Signal(c.Signal) : S.CloseTerminal());
+    ExpectHandedBack(reply, c.Signal != 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ops, PgpFaultsE2E, ::testing::ValuesIn(Operations), OperationName);
+
+// The editor and the spelling checker, at work on the message with their
+// backups and swap files beside it, when the run is ended.
+TEST_F(FaultsE2E, ASignalWhileTheEditorOrSpellerRunsWipesWhatTheyLeft) {
+  const Operation editor = {"editor", false, false, ""}, speller = {"spelling", false, false, ""};
+  for (const Operation* op : {&editor, &speller}) {
+    for (int sig : {SIGTERM, SIGHUP, 0}) {
+      SCOPED_TRACE(std::string(op->Name) + " " + std::to_string(sig));
+      Spill(Message, Reply);
+      Mode("hang");
+      ASSERT_TRUE(StartOrvenix()) << S.Describe();
+      ASSERT_TRUE(Begin(*op)) << S.Describe();
+      ASSERT_TRUE(S.WaitFor(standin::Ready, 20000)) << S.Describe();
+      ASSERT_TRUE(sig ? S.Signal(sig) : S.CloseTerminal());
+      ExpectHandedBack(Reply, sig != 0);
+    }
+  }
+}
+
+}  // namespace
