@@ -7,7 +7,8 @@
 //   hang    leaves its output under the name PGP writes it under until it
 //           is complete (".NAME.pgp-tmp") and under its own name, and a
 //           work file in the +TMP= directory, and waits for a signal
-// Every mode says standin::Ready once its files are there.
+// Every mode says standin::Ready once its files are there; a file it can
+// not write makes it exit 2, as PGP does.
 //
 //   e2e_standin ARGUMENTS...   as PGP: decrypting or verifying FILE leaves
 //                              FILE without its extension holding
@@ -41,22 +42,23 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Written as a careful program writes: mode 0600, never through a link.
-void WriteAll(const std::string& path, const std::string& bytes) {
+bool WriteAll(const std::string& path, const std::string& bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     printf("stand-in: can not write %s\n", path.c_str());
-    return;
+    return false;
   }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
       printf("stand-in: writing %s failed\n", path.c_str());
-      break;
+      close(fd);
+      return false;
     }
     done += size_t(n);
   }
-  close(fd);
+  return close(fd) == 0;
 }
 
 std::string DirOf(const std::string& path) {
@@ -87,33 +89,31 @@ std::string Mode() {
   return mode.empty() ? "ok" : mode;
 }
 
-[[noreturn]] void Finish(const std::string& mode) {
+[[noreturn]] void Finish(const std::string& mode, bool written = true) {
   printf("%s\n", standin::Ready);
   fflush(stdout);
+  if (!written) exit(2);
   if (mode == "killed") kill(getpid(), SIGKILL);
   if (mode == "hang")
     for (;;) pause();
   exit(mode == "fail" ? 1 : 0);
 }
 
-// Leaves output with its bytes as the mode says.
-void Leave(const std::string& mode, const std::string& output, const std::string& bytes,
+// Leaves output with its bytes as the mode says; false when a file could
+// not be written.
+bool Leave(const std::string& mode, const std::string& output, const std::string& bytes,
            const std::string& workDir) {
-  if (mode == "fail") {
-    WriteAll(output, bytes.substr(0, bytes.size() / 2));
-    return;
-  }
+  if (mode == "fail") return WriteAll(output, bytes.substr(0, bytes.size() / 2));
   if (mode == "hang") {
     WriteAll(DirOf(output) + "." + NameOf(output) + ".pgp-tmp", bytes);
     if (!workDir.empty()) WriteAll(workDir + "/work", bytes);
   }
   // Under a private name first, then renamed into place, as PGP does.
   const std::string partial = DirOf(output) + ".standin-" + std::to_string(getpid());
-  WriteAll(partial, bytes);
-  if (rename(partial.c_str(), output.c_str()) != 0) {
-    printf("stand-in: can not make %s\n", output.c_str());
-    unlink(partial.c_str());
-  }
+  if (WriteAll(partial, bytes) && rename(partial.c_str(), output.c_str()) == 0) return true;
+  printf("stand-in: can not make %s\n", output.c_str());
+  unlink(partial.c_str());
+  return false;
 }
 
 int AsPgp(const std::vector<std::string>& args) {
@@ -148,8 +148,7 @@ int AsPgp(const std::vector<std::string>& args) {
     bytes = "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\n" + ReadAll(words[0]) +
             "\r\n-----END PGP MESSAGE-----\r\n";
   }
-  if (!output.empty()) Leave(mode, output, bytes, workDir);
-  Finish(mode);
+  Finish(mode, output.empty() || Leave(mode, output, bytes, workDir));
 }
 
 int AsEditor(bool spelling, const std::string& file) {

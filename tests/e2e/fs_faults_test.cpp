@@ -1,0 +1,226 @@
+// Orvenix in a real terminal when the file system fails it: full while it
+// copies the reply, appends to it, wipes it or saves the settings or the
+// group file (small file systems the test fills, where it may mount them,
+// else a limit on the size of the files the run writes), and a read-only
+// reply and reply directory.  Each time: the designed message, the reply
+// and the other files byte for byte as they were (or as the finished
+// operation left them), nothing of the reply's text elsewhere, the exit
+// code.
+#include <sys/stat.h>
+
+#include "faults_fixture.h"
+#include "scratch_fs.h"
+
+namespace {
+
+// The text made up to size bytes with quoted lines of an older mail.
+std::string Padded(std::string text, size_t size) {
+  const std::string line = "> an older line of the thread, quoted as it came\r\n";
+  while (text.size() + line.size() <= size) text += line;
+  if (text.size() + 2 < size) text += std::string(size - text.size() - 2, 'x') + "\r\n";
+  return text;
+}
+
+// A case on a full disk: what the test fills, how, and what the run does.
+struct FullCase {
+  const char* Name;
+  const char* Fill;  // the file systems filled: m(ail), t(emp), c(onfiguration)
+  size_t Room;       // bytes left free on them
+  size_t Limit;      // the file-size limit when none can be mounted; 0: mounted only
+  bool Quoted;       // the reply quotes a block, else it is plain
+  size_t Size;       // the reply's size
+};
+
+const FullCase FullCases[] = {
+    {"decrypt_copy", "mtc", 0, 4096, true, 8192},
+    {"verify_copy", "mtc", 0, 4096, true, 8192},
+    {"signature", "mtc", 0, 8192, false, 8192},
+    {"tagline", "mtc", 0, 8192, false, 8192},
+    {"extract_key", "mtc", 4096, 8192, false, 8192},
+    {"settings", "mtc", 0, 512, false, 100},
+    {"group_file", "mtc", 0, 10, false, 100},
+    {"abort", "mtc", 0, 8192, false, 8192},
+    // The reply's own directory full: its unquoted copy can not be put in
+    // its place, nor the plain text beside it.
+    {"decrypt_into_full_mail", "m", 0, 0, true, 8192},
+};
+
+class FullDiskE2E : public FaultsE2E {
+ protected:
+  void TearDown() override {
+    for (int fd : Held) close(fd);
+    Held.clear();
+    Small.clear();
+  }
+
+  // dir on a small file system of its own, with the files it had.
+  bool OnSmallFs(const std::string& dir) {
+    const std::string kept = dir + ".kept";
+    std::error_code ec;
+    fs::rename(dir, kept, ec);
+    if (ec) return false;
+    Small.push_back(std::make_unique<scratch::ScratchFs>());
+    if (!Small.back()->Tmpfs(dir, 1 << 20)) {
+      Why = Small.back()->Why();
+      Small.pop_back();
+      fs::remove_all(dir, ec);
+      fs::rename(kept, dir, ec);
+      return false;
+    }
+    fs::copy(kept, dir, fs::copy_options::recursive, ec);
+    fs::remove_all(kept);
+    return !ec;
+  }
+  bool Fill(const std::string& dir, size_t room) {
+    int fd = scratch::FillUp(dir, room);
+    if (fd >= 0) Held.push_back(fd);
+    return fd >= 0;
+  }
+  std::string ConfigDir() const { return S.ConfigHome() + "/orvenix"; }
+  std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The case's operation, up to its designed message and back to the menu.
+  bool Act(const std::string& name) {
+    if (name == "decrypt_copy") {
+      S.Keys({"d"});
+      return See("Error! I can't make a work copy of the message!") && Menu();
+    }
+    if (name == "verify_copy") {
+      S.Keys({"v"});
+      return See("I can't find the file without the quotes! Report to author!") && Menu();
+    }
+    if (name == "signature" || name == "tagline") {
+      Choose(15);
+      if (!S.WaitFor(" Utility Menu ")) return false;
+      S.Keys({"Home"});
+      for (int i = 0; i < (name == "signature" ? 5 : 6); ++i) S.Keys({"Down"});
+      S.Keys({"Enter"});
+      if (name == "tagline" && !See("Words to live by", "Enter")) return false;
+      if (!See(name == "signature" ? "Error adding signature to your message!"
+                                   : "Error adding tagline to your message!"))
+        return false;
+      return S.WaitFor(" Utility Menu ") && S.Keys({"Escape"}) && Menu();
+    }
+    if (name == "extract_key") {
+      const Operation extract = {"extract_key", false, false, ""};
+      return Begin(extract) && See("Error! I can't add the key(s) to the message!") && Back(extract);
+    }
+    if (name == "settings") {
+      S.Keys({"M-c"});
+      if (!S.WaitFor(" Configuration ") || !S.WaitStable()) return false;
+      S.Keys({"Escape"});
+      return See("Unable to save configuration file!") && Menu();
+    }
+    if (name == "group_file") {
+      Choose(7);
+      if (!S.WaitFor(" Group Managment ")) return false;
+      S.Keys({"Escape"});
+      return See("Unable to save group list file: " + ConfigDir().substr(0, 20)) && Menu();
+    }
+    if (name == "decrypt_into_full_mail") {
+      S.Keys({"d"});
+      return See("I can't find the file without the quotes! Report to author!") &&
+             S.WaitFor("Error #2 during shell") && See("Press any key..") &&
+             See("Error! I can't find the decrypted message!") && Menu();
+    }
+    return false;
+  }
+
+  std::vector<std::unique_ptr<scratch::ScratchFs>> Small;
+  std::vector<int> Held;
+  std::string Why;
+};
+
+TEST_F(FullDiskE2E, EveryWriteToAFullDiskFailsAsDesignedAndChangesNothing) {
+  Spill(ConfigDir() + "/MY.SIG", "-- \r\nJo\r\n");
+  Spill(ConfigDir() + "/TAGS.TAG", "Words to live by\r\n");
+  WriteSettings(false, [&](ConfigRecord& r) {
+    r.SetEditorCommand("/bin/true @F");
+    r.SetSpellCommand("/bin/true @F");
+    r.SetSignatureFile(ConfigDir() + "/MY.SIG");
+    r.SetTaglineFile(ConfigDir() + "/TAGS.TAG");
+  });
+  const std::string settings = Slurp(SettingsFile()), groups = Slurp(ConfigDir() + "/GRPLIST.CFG");
+  const std::vector<std::string> configFiles = Names(ConfigDir());
+  // Mounting is tried once; without it every case runs under a limit.
+  bool mounting = true;
+  for (const FullCase& c : FullCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    const std::string reply = Padded(c.Quoted ? QuotedBlock : Reply, c.Size);
+    Spill(Message, reply);
+    Mode("ok");
+    std::vector<std::string> env;
+    if (mounting) {
+      for (const std::string& dir : {Mail, S.Temp(), ConfigDir()}) {
+        if (!OnSmallFs(dir)) {
+          mounting = false;
+          break;
+        }
+      }
+      if (!mounting) {
+        Small.clear();
+        std::cout << "No small file system (" << Why << "): a file-size limit instead\n";
+      }
+    }
+    if (!mounting) {
+      if (c.Limit == 0) continue;
+      env.push_back("E2E_FILE_SIZE_LIMIT=" + std::to_string(c.Limit));
+    }
+    ASSERT_TRUE(StartOrvenix(env)) << S.Describe();
+    if (mounting) {
+      const std::string fill = c.Fill;
+      const std::pair<char, std::string> dirs[] = {{'m', Mail}, {'t', S.Temp()}, {'c', ConfigDir()}};
+      for (auto& [letter, dir] : dirs) {
+        if (fill.find(letter) != std::string::npos) {
+          ASSERT_TRUE(Fill(dir, c.Room)) << dir;
+        }
+      }
+    }
+    const std::string working = Mail + "/REPLY.TMP";
+    if (name == "abort") {
+      S.Keys({"a"});
+      ASSERT_TRUE(See("Do you wish to delete your message and quit? Yes", "Enter")) << S.Describe();
+      e2e::ExitStatus status;
+      ASSERT_TRUE(S.WaitExit(status)) << S.Describe();
+      EXPECT_EQ(status.Code, 0);
+      EXPECT_FALSE(S.Capture().Contains("Unable to wipe")) << S.Describe();
+      EXPECT_EQ(Names(Mail), std::vector<std::string>{"KEY.TXT"});
+      EXPECT_EQ(Residue(reply), "");
+    } else {
+      ASSERT_TRUE(Act(name)) << S.Describe();
+      EXPECT_EQ(Slurp(working), reply);
+      EXPECT_EQ(Names(Mail), (std::vector<std::string>{"KEY.TXT", "REPLY.TMP"}));
+      EXPECT_TRUE(NoWorkFiles());
+      EXPECT_EQ(Residue(reply, {working}), "");
+      EXPECT_EQ(Residue(standin::Secret), "");
+      EXPECT_EQ(QuitAndSave(), 0);
+      EXPECT_EQ(Slurp(Message), reply);
+    }
+    EXPECT_EQ(Slurp(SettingsFile()), settings);
+    EXPECT_EQ(Slurp(ConfigDir() + "/GRPLIST.CFG"), groups);
+    EXPECT_EQ(Names(ConfigDir()), configFiles);
+    EXPECT_TRUE(TempEmpty());
+    for (int fd : Held) close(fd);
+    Held.clear();
+    if (mounting) {
+      // Back on the disk for the next case, the files as they are now.
+      for (const std::string& dir : {Mail, S.Temp(), ConfigDir()})
+        fs::copy(dir, dir + ".kept", fs::copy_options::recursive);
+      S.CloseTerminal();
+      for (auto& small : Small) ASSERT_TRUE(small->Unmount()) << small->Why();
+      Small.clear();
+      for (const std::string& dir : {Mail, S.Temp(), ConfigDir()}) {
+        fs::remove_all(dir);
+        fs::rename(dir + ".kept", dir);
+      }
+    }
+  }
+}
+
+}  // namespace
