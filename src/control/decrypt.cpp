@@ -97,7 +97,7 @@ void DecryptMessage() {
   // it, and the lines around the block of the one that does.
   const std::string original = Run.WorkDir + "Orvenix.ORG";
   WipeIfThere(original);
-  if (!CopyFile(Run.MessageFile, original)) {
+  if (!BackupCopy(Run.MessageFile, original)) {
     WipeIfThere(original);
     Fail(5, 10, "Error! I can't make a work copy of the message!");
     return;

@@ -18,6 +18,9 @@ bool AppendFile(const std::string& source, const std::string& destination);
 // Creates the destination as an exact copy; a failed copy leaves no
 // destination behind.
 bool CopyFile(const std::string& source, const std::string& destination);
+// A copy to keep: as CopyFile, but the source is only read, so that a
+// read-only file is copied too.
+bool BackupCopy(const std::string& source, const std::string& destination);
 // Overwrites the file once in place with pseudo-random bytes, forces that
 // onto the disk, truncates it, renames it to "~~~~~~~~.~~~" and "~" and
 // erases it.  A symbolic link is removed and nothing behind it touched.

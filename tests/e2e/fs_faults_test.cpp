@@ -224,3 +224,118 @@ TEST_F(FullDiskE2E, EveryWriteToAFullDiskFailsAsDesignedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReadOnlyE2E : public FaultsE2E {
+ protected:
+  void SetUp() override {
+    FaultsE2E::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Spill(ConfigDir() + "/MY.SIG", "Jo Smith, Example Ltd\r\n");
+    Spill(ConfigDir() + "/TAGS.TAG", "Words to live by\r\n");
+    const std::string standin = e2e::Program("e2e_standin");
+    WriteSettings(false, [&](ConfigRecord& r) {
+      r.SetEditorCommand(standin + " --edit @F");
+      r.SetSpellCommand(standin + " --spell @F");
+      r.SetSignatureFile(ConfigDir() + "/MY.SIG");
+      r.SetTaglineFile(ConfigDir() + "/TAGS.TAG");
+    });
+  }
+  std::string ConfigDir() const { return S.ConfigHome() + "/orvenix"; }
+  // Utility menu item n, its designed message, back to the main menu.
+  bool UtilityItem(int n, const std::string& designed, const char* first = nullptr) {
+    Choose(15);
+    if (!S.WaitFor(" Utility Menu ")) return false;
+    S.Keys({"Home"});
+    for (int i = 1; i < n; ++i) S.Keys({"Down"});
+    S.Keys({"Enter"});
+    if (first && !See(first, "Enter")) return false;
+    return See(designed) && S.WaitFor(" Utility Menu ") && S.Keys({"Escape"}) && Menu();
+  }
+  mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+};
+
+// A read-only reply left alone comes back as it was, still read-only.
+// Worked on, it refuses every append and keeps its bytes; PGP's results
+// take its place, as the wipe of the old message resets its attributes.
+TEST_F(ReadOnlyE2E, AReadOnlyReplyRefusesAppendsAndTakesPgpsResults) {
+  const std::string working = Mail + "/REPLY.TMP";
+  Spill(Message, QuotedBlock);
+  chmod(Message.c_str(), 0400);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), QuotedBlock);
+  EXPECT_EQ(ModeOf(Message), 0400u);
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  EXPECT_TRUE(UtilityItem(6, "Error adding signature to your message!")) << S.Describe();
+  EXPECT_TRUE(UtilityItem(7, "Error adding tagline to your message!", "Words to live by"))
+      << S.Describe();
+  const Operation extract = {"extract_key", false, false, ""};
+  ASSERT_TRUE(Begin(extract) && See("Error! I can't add the key(s) to the message!") && Back(extract))
+      << S.Describe();
+  EXPECT_EQ(Slurp(working), QuotedBlock);
+  EXPECT_EQ(ModeOf(working), 0400u);
+  EXPECT_TRUE(NoWorkFiles());
+
+  S.Keys({"d"});
+  ASSERT_TRUE(See("Press any key..") && Menu()) << S.Describe();
+  const std::string plain =
+      "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
+  EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Slurp(working) == plain; }))
+      << Slurp(working);
+  const Operation encrypt = {"encrypt", false, false, ""};
+  ASSERT_TRUE(Begin(encrypt) && Menu()) << S.Describe();
+  const std::string armoured = "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\n" + plain +
+                               "\r\n-----END PGP MESSAGE-----\r\n";
+  EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Slurp(working) == armoured; }))
+      << Slurp(working);
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), armoured);
+  EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.ASC"}));
+  EXPECT_TRUE(TempEmpty());
+}
+
+// A directory the reply can not be renamed or replaced in: it is worked on
+// under its own name, and a decryption and an encryption fail as designed,
+// leaving it as it was.
+TEST_F(ReadOnlyE2E, AReplyInAReadOnlyDirectoryStaysAsItWas) {
+  Spill(Message, QuotedBlock);
+  scratch::ScratchFs small;
+  const std::string kept = Mail + ".kept";
+  if (small.Tmpfs(kept, 1 << 20)) {
+    // Root writes into any directory: a file system mounted read-only
+    // holds the reply instead.
+    fs::copy(Mail, kept, fs::copy_options::recursive);
+    ASSERT_TRUE(small.RemountReadOnly());
+    Mail = kept;
+    Message = Mail + "/REPLY.ASC";
+  } else if (geteuid() == 0) {
+    GTEST_SKIP() << "no read-only directory for root: " << small.Why();
+  } else {
+    chmod(Mail.c_str(), 0500);
+  }
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"M-i"});
+  ASSERT_TRUE(See("Message filename: " + Message)) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(See("I can't find the file without the quotes! Report to author!")) << S.Describe();
+  ASSERT_TRUE(S.WaitFor("Error #2 during shell") && See("Press any key..")) << S.Describe();
+  ASSERT_TRUE(See("Error! I can't find the decrypted message!") && Menu()) << S.Describe();
+  const Operation encrypt = {"encrypt", false, false, ""};
+  ASSERT_TRUE(Begin(encrypt) && See("Error #2 during shell")) << S.Describe();
+  ASSERT_TRUE(See("Error! I can't find " + Message) && Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), QuotedBlock);
+  EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.ASC"}));
+  EXPECT_TRUE(TempEmpty());
+  EXPECT_EQ(Residue(standin::Secret), "");
+  chmod(Mail.c_str(), 0700);
+}
+
+}  // namespace

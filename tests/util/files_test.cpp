@@ -135,6 +135,11 @@ TEST_F(FilesTest, CopyAndAppendRefuseWhatTheyMustNotTouch) {
   EXPECT_FALSE(CopyFile(Path("ro"), Path("copy")));
   EXPECT_FALSE(AppendFile(Path("ro"), Path("copy")));
   EXPECT_FALSE(Exists(Path("copy")));
+  // A copy to keep only reads it; links at the destination still refuse.
+  EXPECT_TRUE(BackupCopy(Path("ro"), Path("kept")));
+  EXPECT_EQ(ReadFile(Path("kept")), "read only");
+  EXPECT_FALSE(BackupCopy(Path("src"), Path("link")));
+  EXPECT_EQ(ReadFile(Path("target")), "behind the link");
   EXPECT_FALSE(CopyFile(Path("missing"), Path("copy")));
   // A FIFO neither hangs nor is read.
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
