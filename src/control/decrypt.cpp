@@ -140,6 +140,7 @@ void DecryptMessage() {
 void VerifyMessage() {
   const std::string work = PgpWorkFile();
   WipeIfThere(work);
+  WipeIfThere(PgpWorkOutput());
   if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {
     WipeIfThere(work);
     Fail(5, 15, "I can't find the file without the quotes! Report to author!");

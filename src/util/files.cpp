@@ -223,6 +223,12 @@ bool ReplaceFileContents(const std::string& name, const uint8_t* bytes, long cou
 
 void WipeTree(const std::string& dir) {
   Machine& m = M();
+  // A link in the directory's place goes; nothing behind it is touched.
+  const std::string path = DirWithoutBackslash(dir);
+  if (m.KindOf(path) == PathKind::Link) {
+    m.Erase(path);
+    return;
+  }
   std::vector<std::string> names;
   if (m.ListDir(dir, names)) {
     for (auto& name : names) {

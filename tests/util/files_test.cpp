@@ -44,6 +44,21 @@ TEST_F(FilesTest, WipeOverwritesInPlaceForcesItToDiskThenTruncatesRenamesAndEras
   EXPECT_TRUE(Names().empty());
 }
 
+// A work directory and what is in it go; a link in the directory's place
+// or inside it goes, and what lies behind it stays as it was.
+TEST_F(FilesTest, WipeTreeWipesWhatIsBelowAndNothingBehindALink) {
+  std::filesystem::create_directories(Path("work/deep"));
+  std::filesystem::create_directories(Path("other"));
+  WriteFile(Path("work/deep/plain"), "plain text");
+  WriteFile(Path("other/kept"), "kept");
+  ASSERT_EQ(symlink(Path("other").c_str(), Path("work/to-other").c_str()), 0);
+  ASSERT_EQ(symlink(Path("other").c_str(), Path("link").c_str()), 0);
+  WipeTree(Path("work") + "/");
+  WipeTree(Path("link") + "/");
+  EXPECT_EQ(Names(), std::vector<std::string>{"other"});
+  EXPECT_EQ(ReadFile(Path("other/kept")), "kept");
+}
+
 TEST_F(FilesTest, WipeOfEmptyReadOnlyAndMissingFiles) {
   WriteFile(Path("empty"), "");
   EXPECT_TRUE(WipeFile(Path("empty")));
