@@ -58,6 +58,8 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
     }
     done += size_t(n);
   }
+  // On the disk, as an editor saves: what is wiped later was really there.
+  fsync(fd);
   return close(fd) == 0;
 }
 
