@@ -159,4 +159,60 @@ TEST_F(FaultsE2E, ASignalWhileTheEditorOrSpellerRunsWipesWhatTheyLeft) {
   }
 }
 
+// The run ended at a key wait between the steps of an operation: at the
+// recipient prompt, at the tagline offer after the signature was added on
+// quitting, and in the menu after a decryption.  The reply goes back as
+// the steps that were done left it.
+TEST_F(FaultsE2E, ASignalBetweenStepsHandsBackWhatTheDoneStepsMade) {
+  const std::string dir = S.ConfigHome() + "/orvenix";
+  Spill(dir + "/MY.SIG", "Jo Smith, Example Ltd\r\n");
+  Spill(dir + "/TAGS.TAG", "Words to live by\r\n");
+  WriteSettings(false, [&](ConfigRecord& r) {
+    r.SetSignatureFile(dir + "/MY.SIG");
+    r.SetTaglineFile(dir + "/TAGS.TAG");
+    r.SetAlwaysAddSignature(true);
+    r.SetAlwaysAddTagline(true);
+  });
+  const struct {
+    const char* Stage;
+    int Signal;
+  } cases[] = {{"recipient", SIGTERM}, {"tagline", SIGHUP}, {"decrypted", SIGTERM}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Stage);
+    const std::string stage = c.Stage;
+    std::string reply = Reply, result = Reply;
+    Mode("ok");
+    if (stage == "decrypted") {
+      reply = QuotedBlock;
+      result = "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
+    }
+    Spill(Message, reply);
+    ASSERT_TRUE(StartOrvenix()) << S.Describe();
+    if (stage == "recipient") {
+      Choose(4);
+      ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+    } else if (stage == "tagline") {
+      S.Keys({"Escape"});
+      ASSERT_TRUE(See("Do you wish to save your message and quit?", "Enter")) << S.Describe();
+      ASSERT_TRUE(S.WaitFor("Words to live by")) << S.Describe();
+      result += "Jo Smith, Example Ltd\r\n";
+    } else {
+      S.Keys({"d"});
+      ASSERT_TRUE(See("Press any key..") && Menu()) << S.Describe();
+      ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) {
+        return Slurp(Mail + "/REPLY.TMP") == result;
+      })) << S.Describe();
+    }
+    ASSERT_TRUE(S.Signal(c.Signal));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
+    EXPECT_EQ(status.Code, 1);
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    EXPECT_EQ(Slurp(Message), result);
+    EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.ASC"}));
+    EXPECT_TRUE(TempEmpty());
+    EXPECT_EQ(Residue(standin::Secret, {Message}), "");
+  }
+}
+
 }  // namespace
