@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t lines = LineCount(message);
   FUZZ_CHECK(LineCount(copy) == std::max<size_t>(lines, 1));
 
-  // In place: the costly part (the message is copied, moved and wiped),
-  // so only where there is a block to take the quotes off.
-  if (block) {
+  // In place: the costly part (the message is copied, moved and wiped), so
+  // only where there are quotes to take off; without them the copy above
+  // is what the message becomes.
+  if (!prefix.empty()) {
     std::string stripped;
     FUZZ_CHECK(StripQuotePrefix(message, stripped));
     FUZZ_CHECK(stripped == prefix);
