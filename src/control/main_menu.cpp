@@ -10,12 +10,18 @@
 #include "control/screen_phase.h"
 #include "taglines/selector.h"
 #include "taglines/signatures.h"
+#include "groups/groupmenu.h"
 #include "keys/armour.h"
+#include "keys/keymenu.h"
 #include "keys/keyselect.h"
 #include "keys/spelling.h"
+#include "launch/pgpoutput.h"
 #include "launch/runner.h"
+#include "msgtools/utility_menu.h"
+#include "msgtools/viewer.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
+#include "tui/menutable.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -23,13 +29,7 @@ Menu MainMenu;
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Message editor", 'M', ItemNormal},
     {"Decrypt message/Add key", 'D', ItemNormal},
     {"Verify signed message", 'V', ItemNormal},
@@ -57,10 +57,6 @@ void Fail(uint8_t x, uint8_t y, const std::string& text) {
   MessageBox(x, y, text);
 }
 
-void WipeIfThere(const std::string& name) {
-  if (!name.empty() && M().KindOf(name) != PathKind::None) WipeFile(name);
-}
-
 // A ring path names a regular file that can be read.
 bool RingFileThere(const std::string& path) {
   Machine& m = M();
@@ -80,23 +76,11 @@ void AskRingPath(const std::string& prompt, const std::string& hint, std::string
   }
 }
 
-// After an abort nothing is left under either name.
-void WipeMessageForGood() {
-  bool ok = true;
-  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
-    PathKind kind = M().KindOf(name);
-    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
-  }
-  if (!ok) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
-}
-
 }  // namespace
 
 void CreateMainMenu() {
-  MainMenu.MenuCreate(35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ");
-  const uint8_t* s = Colors.Slots;
-  MainMenu.MenuSetColors(s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
-  for (const ItemDef& item : Items) MainMenu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(MainMenu, 35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ",
+                Colors.Slots + 9, Items);
 }
 
 bool MainMenuLoop() {
@@ -123,8 +107,10 @@ bool MainMenuLoop() {
   } while (!quit && !abort);
 
   if (abort) {
-    WipeMessageForGood();
-  } else {
+    // Nothing is left under either name.
+    if (!WipeMessageForGood()) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
+  } else if (M().KindOf(Run.MessageFile) != PathKind::None) {
+    // A message destroyed from the utility menu stays destroyed.
     SpellingStep();
     if (Config.AlwaysAddSignature()) AppendSignature(false);
     if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
@@ -140,109 +126,40 @@ void RunMainMenuItem(int item, bool& abort) {
     case 4: EncryptMessage(); break;
     case 5: SignMessage(); break;
     case 6: SignAndEncrypt(); break;
-    case 7: NotThereYet("The group management menu"); break;
+    case 7: GroupMenu(); break;
     case 8: CheckSpelling(); break;
     case 9: EncryptToSeveral(false); break;
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
-    case 12: NotThereYet("The key management menu"); break;
-    case 13: NotThereYet("The message viewer"); break;
+    case 12: KeyUtilityMenu(); break;
+    case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
-    case 15: NotThereYet("The utility menu"); break;
+    case 15: UtilityMenu(); break;
     case 16: ConfigScreen(); break;
     case 17: abort = true; break;
     default: break;
   }
 }
 
-void SpellingStep() {
-  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
+namespace {
+
+// The recipient as the user checked it.
+PgpRequest RecipientRequest() {
+  PgpRequest request;
+  request.Key = Run.RecipientUserId;
+  request.KeyId = ChosenKeyId(Run.RecipientUserId, Run.RecipientKey);
+  return request;
 }
 
-bool TakeAscOutput(const std::string& output, bool isNew) {
-  if (isNew && ReplaceMessage(output)) {
-    Run.MessageDecrypted = false;
-    return true;
-  }
-  if (isNew) {
-    // The message stays as it was; a result that did not take its place
-    // is not left beside it.
-    WipeFile(output);
-    Fail(5, 10, "Error! I can't replace the message with " + output);
-  } else {
-    Fail(5, 10, "Error! I can't find " + output);
-  }
-  return false;
-}
-
-bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
-  PgpCall call;
-  if (!BuildPgpCall(action, request, call)) return false;
-  bool isNew = RunPgpCall(call);
-  bool taken = TakeAscOutput(call.Output, isNew);
-  ForgetExpectedOutputs();
-  return taken;
-}
-
-void DecryptMessage() {
-  PgpCall call;
-  if (!BuildPgpCall(PgpAction::Decrypt, PgpRequest(), call)) return;
-  // The message as it is, to be put back whole when no decryption comes of
-  // it: taking the quotes off and putting them back would not give it back.
-  const std::string original = Run.WorkDir + "Orvenix.ORG";
-  WipeIfThere(original);
-  if (!CopyFile(Run.MessageFile, original)) {
-    WipeIfThere(original);
-    Fail(5, 10, "Error! I can't make a work copy of the message!");
-    return;
-  }
-  NoteMessageOriginal(original);
-
-  StripQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-  bool isNew = RunPgpCall(call);
-  if (isNew && ReplaceMessage(call.Output)) {
-    ForgetExpectedOutputs();
-    ForgetMessageOriginal();
-    Run.MessageDecrypted = true;
-    MainMenu.MenuHome();
-    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-    return;
-  }
-  // No plain text is left beside the message.
-  if (isNew) WipeFile(call.Output);
-  ForgetExpectedOutputs();
-  if (ReplaceMessage(original)) {
-    NoteMessageOriginal(std::string());
-  } else {
-    ForgetMessageOriginal();
-    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-  }
-  Fail(5, 10, "Error! I can't find the decrypted message!");
-}
-
-void VerifyMessage() {
-  const std::string work = PgpWorkFile();
-  WipeIfThere(work);
-  if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {
-    WipeIfThere(work);
-    Fail(5, 15, "I can't find the file without the quotes! Report to author!");
-    return;
-  }
-  PgpCall call;
-  if (BuildPgpCall(PgpAction::Verify, PgpRequest(), call)) RunPgpCall(call);
-  ForgetExpectedOutputs();
-  WipeIfThere(work);
-  WipeIfThere(PgpWorkOutput());
-}
+}  // namespace
 
 void EncryptMessage() {
   Run.SecretUserId.clear();
-  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  Run.SecretKey = ChosenKey();
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId, Run.RecipientKey);
   if (Run.RecipientUserId.empty()) return;
   SpellingStep();
-  PgpRequest request;
-  request.Key = Run.RecipientUserId;
-  RunArmouringCall(PgpAction::Encrypt, request);
+  RunArmouringCall(PgpAction::Encrypt, RecipientRequest());
 }
 
 void SignMessage() {
@@ -257,12 +174,10 @@ void SignMessage() {
 
 void SignAndEncrypt() {
   ChooseSecretKey();
-  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId, Run.RecipientKey);
   if (Run.RecipientUserId.empty()) return;
   SpellingStep();
-  PgpRequest request;
-  request.Key = Run.RecipientUserId;
-  RunArmouringCall(PgpAction::SignEncrypt, request);
+  RunArmouringCall(PgpAction::SignEncrypt, RecipientRequest());
 }
 
 bool CollectRecipients(bool sign) {
@@ -271,18 +186,24 @@ bool CollectRecipients(bool sign) {
   do {
     Run.RecipientUserId.clear();
     ++Run.RecipientCount;
+    // A picked key goes to PGP as itself; a typed name as it is.
+    std::string picked;
     for (;;) {
       DialogColors = DialogColorsBlue;
       InputLineWithHint(10, "Person #" + NumberText(Run.RecipientCount) + ": ",
                         "Type in the name of the receiver", Run.RecipientUserId, 25, EditWords);
       if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
-      Run.RecipientUserId = PickKeyFromList(Run.RecipientUserId.substr(1), Run.PubRingPath);
+      Run.RecipientUserId =
+          PickKeyFromList(Run.RecipientUserId.substr(1), Run.PubRingPath, picked);
       if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
     }
-    Run.RecipientList[size_t(Run.RecipientCount - 1)] = Run.RecipientUserId.substr(0, 25);
+    const size_t at = size_t(Run.RecipientCount - 1);
+    Run.RecipientList[at] = Run.RecipientUserId.substr(0, 25);
+    Run.RecipientKeys[at] = {Run.RecipientList[at], picked};
   } while (!Run.RecipientUserId.empty() && Run.RecipientCount < most);
   if (Run.RecipientUserId.empty()) {
     Run.RecipientList[size_t(Run.RecipientCount - 1)].clear();
+    Run.RecipientKeys[size_t(Run.RecipientCount - 1)] = ChosenKey();
     --Run.RecipientCount;
   }
 
@@ -321,6 +242,9 @@ void EncryptToSeveral(bool sign) {
   SpellingStep();
   PgpRequest request;
   request.Recipients = recipients;
+  for (int i = 0; i < Run.RecipientCount; ++i)
+    request.RecipientIds.push_back(
+        ChosenKeyId(recipients[size_t(i)], Run.RecipientKeys[size_t(i)]));
   RunArmouringCall(sign ? PgpAction::SignEncryptMany : PgpAction::EncryptMany, request);
 }
 

@@ -2,7 +2,7 @@
 
 #include "config/config.h"
 #include "config/config_screen.h"
-#include "control/info_screens.h"
+#include "msgtools/info_screens.h"
 #include "control/main_menu.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
@@ -51,11 +51,6 @@ std::string CreditLine() {
 }
 
 }  // namespace
-
-void NotThereYet(const std::string& what) {
-  DialogColors = DialogColorsBlue;
-  MessageBox(10, 10, what + " is not there yet.");
-}
 
 void RegisterGlobalHotkeys() {
   RegisterShellHotkeys();

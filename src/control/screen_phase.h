@@ -37,7 +37,5 @@ void TerminateScreenRun();
 void NoteMessageOriginal(const std::string& copy);
 void ForgetMessageOriginal();
 
-// A box telling that a part of the program is not there yet.
-void NotThereYet(const std::string& what);
 
 void ResetScreenPhase();

@@ -86,36 +86,57 @@ void InitGcrypt() {
 // The key certificate read last.
 struct CurrentKey {
   uint16_t KeyBits = 0;
-  int32_t Created = 0;
+  uint32_t Created = 0;
   bool IsSecret = false;
   // Of a version 4 key: 0x99, the two-byte length and the public part,
-  // hashed for the key id when it is first asked for.
+  // hashed for the key id and the fingerprint when they are first asked for.
   std::vector<uint8_t> Public;
   bool IdPending = false;
 
-  void SetId(uint32_t id) {
+  void SetLongId(uint64_t id) {
     Id = id;
+    Print.clear();
     IdPending = false;
   }
-  uint32_t KeyId() {
-    if (IdPending) {
-      uint8_t digest[20];
-      InitGcrypt();
-      gcry_md_hash_buffer(GCRY_MD_SHA1, digest, Public.data(), Public.size());
-      SetId(Be32(digest + 16));
-    }
+  uint64_t LongId() {
+    Hash();
     return Id;
+  }
+  uint32_t KeyId() { return uint32_t(LongId()); }
+  const std::string& Fingerprint() {
+    Hash();
+    return Print;
   }
 
  private:
-  uint32_t Id = 0;
+  void Hash() {
+    if (!IdPending) return;
+    uint8_t digest[20];
+    InitGcrypt();
+    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, Public.data(), Public.size());
+    SetLongId(uint64_t(Be32(digest + 12)) << 32 | Be32(digest + 16));
+    for (uint8_t b : digest) Print += HexText(b, 2);
+  }
+
+  uint64_t Id = 0;
+  std::string Print;
 };
+
+bool AllHex(const std::string& text) {
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return !text.empty();
+}
+
+std::string LongIdHex(uint64_t id) { return HexText(uint32_t(id >> 32), 8) + HexText(uint32_t(id), 8); }
 
 // The search text, prepared once per scan.
 struct Matcher {
   std::string Upper;    // the search text upper-cased
   std::string HexPart;  // after "0X"
   bool ByKeyId = false;
+  bool ByLongId = false;       // "0x" and 16 digits: that long key id only
+  bool ByFingerprint = false;  // "0x" and 40 digits: that fingerprint only
   uint8_t Fold[256];    // UpCaseChar of every character
 
   explicit Matcher(const std::string& search) {
@@ -123,12 +144,15 @@ struct Matcher {
     if (Upper.size() > 2 && Upper[0] == '0' && Upper[1] == 'X') {
       HexPart = Upper.substr(2);
       ByKeyId = true;
+      ByLongId = HexPart.size() == 16 && AllHex(HexPart);
+      ByFingerprint = HexPart.size() == 40 && AllHex(HexPart);
     }
     for (int c = 0; c < 256; ++c) Fold[c] = UpCaseChar(uint8_t(c));
   }
-  // The upper-cased search text occurs in the upper-cased user id, or the
-  // hexadecimal part in the key id.
-  bool Matches(const char* userId, size_t len, CurrentKey& key) const {
+  bool Exact() const { return ByLongId || ByFingerprint; }
+  // The upper-cased search text occurs in the upper-cased user id.
+  bool UserIdMatches(const char* userId, size_t len) const {
+    if (Exact()) return false;
     size_t n = Upper.size();
     if (n == 0) return true;
     for (size_t i = 0; i + n <= len; ++i) {
@@ -136,6 +160,13 @@ struct Matcher {
       while (j < n && Fold[uint8_t(userId[i + j])] == uint8_t(Upper[j])) ++j;
       if (j == n) return true;
     }
+    return false;
+  }
+  // The key itself matches: by its long key id or fingerprint when the
+  // text names one, else the hexadecimal part in the eight-digit key id.
+  bool KeyMatches(CurrentKey& key) const {
+    if (ByLongId) return LongIdHex(key.LongId()) == HexPart;
+    if (ByFingerprint) return key.Fingerprint() == HexPart;
     return ByKeyId && Contains(HexText(key.KeyId(), 8), HexPart);
   }
 };
@@ -232,7 +263,7 @@ V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, Cu
   };
 
   if (!need(6)) return V4Result::Damaged;
-  key.Created = int32_t(Be32(&buf[Pre + 1]));
+  key.Created = Be32(&buf[Pre + 1]);
   key.KeyBits = 0;
   key.IsSecret = isSecret;
   bool ok = true;
@@ -309,6 +340,8 @@ bool AppendEntry(KeyEntry*& tail, KeyList& list, CurrentKey& key, std::string us
   KeyEntry* e = new (std::nothrow) KeyEntry;
   if (!e) return false;
   e->KeyId = key.KeyId();
+  e->LongKeyId = key.LongId();
+  e->Fingerprint = key.Fingerprint();
   e->UserId = std::move(userId);
   e->UserId.shrink_to_fit();
   e->KeyBits = key.KeyBits;
@@ -353,7 +386,10 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
   Matcher match(searchText);
   KeyEntry* tail = nullptr;
   CurrentKey key;
-  bool firstUserIdPending = false;
+  // The current key may still be listed; its first user id has been read.
+  bool keyPending = false, haveFirst = false;
+  std::string firstUserId;
+  bool firstLost = false;
   bool openPgpKey = false;  // the key certificate read last is version 4 or later
   bool failure = false;
   bool ioError = f.Size < 0;
@@ -402,39 +438,40 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
         }
         if (version == 4) {
           switch (ReadV4Key(f, body, length, type == PktSecretKey, key)) {
-            case V4Result::Key: firstUserIdPending = true; break;
-            case V4Result::Unknown: firstUserIdPending = false; break;
+            case V4Result::Key: keyPending = true; break;
+            case V4Result::Unknown: keyPending = false; break;
             case V4Result::Damaged: ioError = true; break;
           }
           openPgpKey = true;
         } else if (version > 4) {
           // A later OpenPGP key format: its packets are skipped by their
           // lengths, and it is not listed.
-          firstUserIdPending = false;
+          keyPending = false;
           openPgpKey = true;
         } else {
           // Version, timestamp, validity, algorithm, bit count, then the
-          // last four bytes of n (all of n when it is shorter).
-          uint8_t h[10 + 4];
+          // last eight bytes of n (all of n when it is shorter).
+          uint8_t h[10 + 8];
           if (!f.Read(body, h, 10)) {
             ioError = true;
             break;
           }
-          key.Created = int32_t(Be32(h + 1));
+          key.Created = Be32(h + 1);
           key.KeyBits = Be16(h + 8);
           key.IsSecret = type == PktSecretKey;
           uint32_t nBytes = (uint32_t(key.KeyBits) + 7) / 8;
-          uint32_t idBytes = std::min<uint32_t>(nBytes, 4);
+          uint32_t idBytes = std::min<uint32_t>(nBytes, 8);
           if (idBytes > 0 && !f.Read(body + 10 + nBytes - idBytes, h + 10, long(idBytes))) {
             ioError = true;
             break;
           }
-          uint32_t id = 0;
+          uint64_t id = 0;
           for (uint32_t i = 0; i < idBytes; ++i) id = id << 8 | h[10 + i];
-          key.SetId(id);
-          firstUserIdPending = true;
+          key.SetLongId(id);
+          keyPending = true;
           openPgpKey = false;
         }
+        haveFirst = false;
         if (!ioError) pos = next;
         break;
       }
@@ -455,7 +492,7 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
           textLen = l;
         }
         int64_t next = text + textLen;
-        if (firstUserIdPending) {
+        if (keyPending) {
           uint32_t n = std::min(textLen, MaxUserIdBytes);
           long extra = n == textLen ? 2 : 0;
           buf.resize(n + size_t(extra));
@@ -475,16 +512,23 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
             userId = converted.data();
             len = converted.size();
           }
-          len = std::min(len, MaxText);
-          if (match.Matches(userId, len, key)) {
-            if (!AppendEntry(tail, list, key, std::string(userId, len), lost)) {
+          // Every user id of the key counts; the key is listed by its first.
+          bool matched = match.UserIdMatches(userId, len);
+          if (!haveFirst) {
+            firstUserId.assign(userId, std::min(len, MaxText));
+            firstLost = lost;
+            haveFirst = true;
+            matched = matched || match.KeyMatches(key);
+          }
+          if (matched) {
+            if (!AppendEntry(tail, list, key, firstUserId, firstLost)) {
               ioError = true;  // out of memory: keep what was listed
               break;
             }
             ++count;
+            keyPending = false;
           }
         }
-        firstUserIdPending = false;
         pos = next;
         break;
       }
@@ -517,6 +561,10 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
 }
 
 std::string KeyIdText(const KeyEntry& key) { return "0x" + HexText(key.KeyId, 8); }
+
+std::string ExactKeyText(const KeyEntry& key) {
+  return "0x" + (key.Fingerprint.size() == 40 ? key.Fingerprint : LongIdHex(key.LongKeyId));
+}
 
 std::string KeySizeText(const KeyEntry& key) { return NumberText(key.KeyBits) + " bits  "; }
 

@@ -21,6 +21,23 @@ std::string FoldName(const std::string& name) {
 
 }  // namespace
 
+std::string WorkingMessageName(const std::string& name) {
+  std::string dir, base, ext;
+  SplitPath(name, dir, base, ext);
+  if (ext == "." || ext.empty() || ExtIs(ext, ".ASC")) return dir + base + ".TMP";
+  return name;
+}
+
+bool WipeMessageForGood() {
+  bool ok = true;
+  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
+    if (name.empty()) continue;
+    PathKind kind = M().KindOf(name);
+    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
+  }
+  return ok;
+}
+
 std::string MessageAsideName(const std::string& message) { return message + ".orvenix-old"; }
 
 bool ReplaceMessage(const std::string& newFile) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "util/files.h"
 
 namespace {
 
@@ -130,13 +131,13 @@ bool TextWriter::Create(const std::string& path, LineEnd style) {
   return true;
 }
 
-bool TextWriter::Append(const std::string& path) {
+bool TextWriter::Append(const std::string& path, LineEnd fresh) {
   Close();
   Failed = false;
   Machine& m = M();
   int h;
   if (m.KindOf(path) == PathKind::None) {
-    Ending = LineEnd::CrLf;
+    Ending = fresh;
     if (m.FileOpen(path, OpenMode::CreateNew, h) != DosOk) return false;
     Handle = h;
     return true;
@@ -149,6 +150,7 @@ bool TextWriter::Append(const std::string& path) {
     m.FileClose(h);
     return false;
   }
+  if (size == 0) Ending = fresh;
   if (size > 0) {
     if (!m.FileSeek(h, size - 1) || m.FileRead(h, &last, 1) != 1) {
       m.FileClose(h);
@@ -208,4 +210,58 @@ bool TextWriter::Close() {
   Handle = -1;
   Pending.clear();
   return !Failed;
+}
+
+// ---- Appending one file to another --------------------------------------------
+
+namespace {
+
+// Puts the destination back as it was before an append: its size, and the
+// final 0x1A that the append dropped (when even that byte cannot be written
+// the text stays without its end mark).  One that did not exist is wiped.
+void UndoAppend(const std::string& path, const FileStamp& before, bool hadEof) {
+  Machine& m = M();
+  if (before.Kind == PathKind::None) {
+    if (m.KindOf(path) == PathKind::Regular) WipeFile(path);
+    return;
+  }
+  int h;
+  if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return;
+  const int64_t text = hadEof ? before.Size - 1 : before.Size;
+  if (m.FileSeek(h, text) && m.FileTruncate(h) && hadEof) {
+    const uint8_t eof = 0x1A;
+    if (m.FileWrite(h, &eof, 1) != 1 && m.FileSeek(h, text)) m.FileTruncate(h);
+  }
+  m.FileClose(h);
+}
+
+}  // namespace
+
+bool AppendTextLines(const std::string& source, const std::string& destination) {
+  Machine& m = M();
+  const FileStamp before = m.FileIdentity(destination);
+  const FileStamp from = m.FileIdentity(source);
+  // A file appended to itself would never reach its end.
+  if (before.Kind != PathKind::None && from.Kind != PathKind::None &&
+      before.Device == from.Device && before.Inode == from.Inode)
+    return false;
+  TextReader in;
+  if (!in.Open(source)) return false;
+  bool hadEof = false;
+  if (before.Kind == PathKind::Regular && before.Size > 0) {
+    int h;
+    uint8_t last = 0;
+    if (m.FileOpen(destination, OpenMode::Read, h) == DosOk) {
+      hadEof = m.FileReadAt(h, before.Size - 1, &last, 1) == 1 && last == 0x1A;
+      m.FileClose(h);
+    }
+  }
+  TextWriter out;
+  if (!out.Append(destination, in.Style())) return false;
+  std::string line;
+  bool ok = true;
+  while (ok && in.ReadLine(line)) ok = out.WriteLine(line);
+  ok = out.Close() && ok;
+  if (!ok) UndoAppend(destination, before, hadEof);
+  return ok;
 }

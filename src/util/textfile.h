@@ -64,10 +64,11 @@ class TextWriter {
 
   // A new or emptied file (mode 0600 when new, never through a link).
   bool Create(const std::string& path, LineEnd style = LineEnd::CrLf);
-  // Appends in the file's own style; a missing file is created with CR LF.
-  // A final 0x1A is dropped and a last line without a line end is ended
-  // first, so the new lines start lines of their own.
-  bool Append(const std::string& path);
+  // Appends in the file's own style; a missing or empty file takes fresh
+  // (a missing one is created, mode 0600).  A final 0x1A is dropped and a
+  // last line without a line end is ended first, so the new lines start
+  // lines of their own.
+  bool Append(const std::string& path, LineEnd fresh = LineEnd::CrLf);
   bool Write(const std::string& text);  // no line end
   bool WriteLine(const std::string& line);
   // Writes what is pending and closes; false when any write failed.
@@ -83,3 +84,9 @@ class TextWriter {
   LineEnd Ending = LineEnd::CrLf;
   std::string Pending;
 };
+
+// Adds every line of source to the end of destination as TextWriter::Append
+// does (in the destination's style, its last line ended first); a missing or
+// empty destination takes the source's style.  A failed append leaves the
+// destination as it was.
+bool AppendTextLines(const std::string& source, const std::string& destination);

@@ -2,201 +2,9 @@
 // pgp command: a mail reader's reply is encrypted, signed, decrypted and
 // verified through the main menu and handed back under its own name; the
 // files are checked with gpg itself.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "config/config.h"
-#include "harness.h"
-
-namespace fs = std::filesystem;
+#include "orvenix_fixture.h"
 
 namespace {
-
-using e2e::Exists;
-using e2e::RunTool;
-using e2e::Slurp;
-using e2e::Spill;
-
-bool Contains(const std::string& text, const std::string& what) {
-  return text.find(what) != std::string::npos;
-}
-
-std::string PathEnv() {
-  const char* p = getenv("PATH");
-  return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
-}
-
-// The armoured block of gpg's output.
-std::string Block(const std::string& out, const std::string& begin, const std::string& end) {
-  size_t from = out.find(begin);
-  size_t to = out.find(end, from == std::string::npos ? 0 : from);
-  if (from == std::string::npos || to == std::string::npos) return out;
-  return out.substr(from, to + end.size() - from);
-}
-
-// Every line with the prefix in front, CR LF ends.
-std::string Quote(const std::string& prefix, const std::string& text) {
-  std::string out, line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out += prefix + line + "\r\n";
-  }
-  return out;
-}
-
-const char Jane[] = "Jane Doe <jane@example.org>";
-const char Bob[] = "Bob Brown <bob@example.org>";
-const char Carol[] = "Carol White <carol@example.org>";
-const char JanePass[] = "jane pass";
-const char Reply[] = "Dear Jo,\r\nthe plan stands: Thursday at ten.\r\n";
-
-class OrvenixE2E : public ::testing::Test {
- protected:
-  // The keys are made once for the test program, into a home of their own;
-  // each test works on a copy.
-  static void SetUpTestSuite() {
-    if (!e2e::HaveTmux() || !Exists(e2e::Program("pgp"))) return;
-    KeyHome = new e2e::Session;
-    const std::string pgp = e2e::Program("pgp");
-    std::string out;
-    const std::vector<std::pair<const char*, const char*>> keys = {
-        {Jane, JanePass}, {Bob, ""}, {Carol, ""}};
-    for (auto [who, pass] : keys) {
-      std::vector<std::string> env = {"HOME=" + KeyHome->Home(), "PGPPATH=" + KeyHome->PgpPath(),
-                                      std::string("PGPPASS=") + pass, PathEnv(), "LANG=C.UTF-8"};
-      if (!RunTool({pgp, "-kg", "2048", who, "+batchmode"}, env, out)) {
-        KeysFailed = out;
-        return;
-      }
-    }
-    RunTool({"gpgconf", "--homedir", KeyHome->PgpPath(), "--kill", "all"}, {PathEnv()}, out);
-  }
-  static void TearDownTestSuite() {
-    delete KeyHome;
-    KeyHome = nullptr;
-  }
-
-  void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!KeyHome) GTEST_SKIP() << "the pgp command is not built";
-    ASSERT_TRUE(KeysFailed.empty()) << KeysFailed;
-    ASSERT_TRUE(S.Ok());
-    // The key home without the agent's sockets.
-    for (auto& e : fs::directory_iterator(KeyHome->PgpPath())) {
-      if (e.is_socket()) continue;
-      fs::copy(e.path(), fs::path(S.PgpPath()) / e.path().filename(),
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
-    Mail = S.Root() + "/mail";
-    mkdir(Mail.c_str(), 0700);
-    Message = Mail + "/REPLY.ASC";
-    Spill(Message, Reply);
-    WriteSettings();
-  }
-
-  // The settings: our pgp command, the rings of PGPPATH, programs that
-  // exist, no screen saver.
-  void WriteSettings(bool confirmKey = false) {
-    ConfigRecord r;
-    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
-    r.SetStoredSize(ConfigRecordSize);
-    r.SetEditorCommand("/bin/true @F");
-    r.SetSpellCommand("/bin/true @F");
-    r.SetPublicRing(S.PgpPath() + "/PUBRING.PGP");
-    r.SetSecretRing(S.PgpPath() + "/SECRING.PGP");
-    r.SetPgpCommand(e2e::Program("pgp"));
-    r.SetScreenSaverDelay(0);
-    r.SetSwapOnEditor(true);
-    r.SetSwapOnPgp(true);
-    r.SetSwapOnShell(true);
-    r.SetSwapOnSpell(true);
-    r.SetShowClock(true);
-    r.SetAppendBeforeSigning(true);
-    r.SetLastEnterInSig(true);
-    r.SetConfirmPrivateKey(confirmKey);
-    fs::create_directories(S.ConfigHome() + "/orvenix");
-    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
-          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
-  }
-
-  // Orvenix on the reply, as a mail reader starts it, up to its main menu.
-  bool StartOrvenix(const std::vector<std::string>& env = {}) {
-    e2e::StartOptions options;
-    options.Dir = Mail;
-    options.Env = env;
-    return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
-  }
-  // The main menu on the full screen, with nothing over it.
-  bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
-    return S.WaitUntil(
-        [&](const e2e::Screen& s) {
-          return s.Contains(" Main Menu ") && s.Contains("Quit and save") &&
-                 !s.Contains("Press any key") && S.PaneValue("#{alternate_on}") == "1";
-        },
-        timeoutMs);
-  }
-  void Choose(int item) {
-    S.Keys({"Home"});
-    for (int i = 1; i < item; ++i) S.Keys({"Down"});
-    S.Keys({"Enter"});
-  }
-  // Esc and Yes to the save question; the exit code.
-  int QuitAndSave() {
-    S.Keys({"Escape"});
-    if (!S.WaitFor("Do you wish to save your message and quit?")) return -2;
-    S.Keys({"Enter"});
-    e2e::ExitStatus status;
-    if (!S.WaitExit(status)) return -3;
-    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
-    return status.Code;
-  }
-  // The message under its working name holds what the test waits for.
-  bool WorkingCopyHolds(const std::string& text) {
-    return S.WaitUntil([&](const e2e::Screen&) { return Contains(Slurp(Mail + "/REPLY.TMP"), text); },
-                       30000);
-  }
-  bool TempEmpty() { return fs::is_empty(S.Temp()); }
-  // No file in the work directories (while the run goes on, its private
-  // directory is there).
-  bool NoWorkFiles() {
-    for (auto& e : fs::recursive_directory_iterator(S.Temp()))
-      if (!e.is_directory()) return false;
-    return true;
-  }
-
-  // gpg on the session's key home.
-  bool Gpg(const std::vector<std::string>& args, std::string& out, const std::string& pass = "",
-           const std::string& input = "") {
-    std::vector<std::string> argv = {"gpg",       "--homedir",     S.PgpPath(),
-                                     "--no-default-keyring",       "--keyring",
-                                     S.PgpPath() + "/PUBRING.PGP", "--batch",
-                                     "--trust-model", "always",    "--pinentry-mode",
-                                     "loopback",  "--passphrase",  pass};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
-  }
-
-  static e2e::Session* KeyHome;
-  static std::string KeysFailed;
-  e2e::Session S;
-  std::string Mail, Message;
-};
-
-e2e::Session* OrvenixE2E::KeyHome = nullptr;
-std::string OrvenixE2E::KeysFailed;
 
 TEST_F(OrvenixE2E, EncryptToAKeyPickedFromTheListAfterTypingPartOfIt) {
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
@@ -270,16 +78,12 @@ TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
 }
 
 TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\nBring the papers.\n"));
-  const std::string block = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
-  Spill(Message, "Jo wrote:\r\n" + Quote(" JD> ", block));
+  const std::string quoted = QuotedForJane("Meet me at noon.\nBring the papers.\n");
+  ASSERT_FALSE(quoted.empty());
+  Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
-  S.Keys({"d"});
-  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-  S.Type(JanePass);
-  S.Keys({"Enter"});
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();  // PGP's verdict waits
+  S.Keys({"Space"});
   ASSERT_TRUE(WorkingCopyHolds(" JD> Meet me at noon.")) << S.Describe();
   ASSERT_TRUE(Menu()) << S.Describe();
   S.Keys({"Escape"});
@@ -294,10 +98,189 @@ TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
   ASSERT_TRUE(S.WaitExit(status));
   EXPECT_EQ(status.Code, 0);
   const std::string back = Slurp(Message);
-  EXPECT_TRUE(Contains(back, " JD> Meet me at noon.")) << back;
-  EXPECT_TRUE(Contains(back, " JD> Bring the papers.")) << back;
-  EXPECT_FALSE(Contains(back, "BEGIN PGP")) << back;
+  EXPECT_EQ(back, "Jo wrote:\r\n JD> Meet me at noon.\r\n JD> Bring the papers.\r\n");
   EXPECT_FALSE(Exists(Mail + "/REPLY"));
+  EXPECT_TRUE(TempEmpty());
+}
+
+// A reply that quotes a signed and encrypted block and a clear-signed one:
+// the signature's verdict stays on the screen until a key, and the plain
+// text takes the place of its block alone.
+TEST_F(OrvenixE2E, DecryptInPlaceShowsTheVerdictAndKeepsTheRestOfTheReply) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--armor", "--sign", "--local-user", "bob@example.org", "--encrypt",
+                   "--recipient", "jane@example.org"},
+                  out, "", "Meet me at noon.\nBring the papers.\n"));
+  const std::string secret = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
+  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "carol@example.org"}, out, "", "Carol says hi.\n"));
+  const std::string carol =
+      Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----");
+  const std::string before = "Hi Jo,\r\n\r\nOn Monday, Jo Doe <jo@example.org> wrote:\r\n";
+  const std::string after = " JD>\r\n" + Quote(" JD> ", carol) + "\r\nMy own answer.\r\n-- \r\nJane\r\n";
+  Spill(Message, before + Quote(" JD> ", secret) + after);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Good signature from user \"Bob Brown <bob@example.org>\""))
+      << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"),
+            before + " JD> Meet me at noon.\r\n JD> Bring the papers.\r\n" + after);
+  EXPECT_TRUE(NoWorkFiles());
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
+  S.Keys({"y"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_FALSE(Exists(Mail + "/REPLY"));
+}
+
+// A clear-signed text that was changed: PGP's verdict, a bad signature and
+// its exit code, waits for a key; the text is taken all the same.
+TEST_F(OrvenixE2E, ABadSignatureIsShownUntilAKeyIsPressed) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "",
+                  "I, Bob, owe Jo ten pounds.\n"));
+  std::string forged = Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----");
+  forged.replace(forged.find("ten"), 3, "tenthousand");
+  Spill(Message, "Bob wrote:\r\n" + Quote(" > ", forged));
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+  e2e::Screen verdict = S.Capture();
+  EXPECT_TRUE(verdict.Contains("Bad signature from user \"Bob Brown <bob@example.org>\""))
+      << S.Describe();
+  EXPECT_TRUE(verdict.Contains("Error #30 during shell")) << S.Describe();
+  ASSERT_TRUE(S.WaitStable(500));
+  EXPECT_TRUE(S.Capture().Contains("Bad signature from user")) << S.Describe();  // it stays
+  S.Keys({"Space"});
+  ASSERT_TRUE(WorkingCopyHolds(" > I, Bob, owe Jo tenthousand pounds.")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
+  S.Keys({"y"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+}
+
+// A key added from a hostile mail, first in the ring, copies Bob's user id
+// as its second: picking the real Bob from the list encrypts to Bob alone,
+// without a question about several keys.
+TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
+  const std::string evil = S.Root() + "/evil";
+  mkdir(evil.c_str(), 0700);
+  std::string out;
+  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
+  auto gpg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", evil, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return RunTool(args, env, out);
+  };
+  ASSERT_TRUE(gpg({"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519", "default", "never"}))
+      << out;
+  ASSERT_TRUE(gpg({"--quick-add-uid", "mallory@evil.example", Bob})) << out;
+  ASSERT_TRUE(gpg({"--output", evil + "/evil.pgp", "--export"})) << out;
+  RunTool({"gpgconf", "--homedir", evil, "--kill", "all"}, env, out);
+  Spill(S.PgpPath() + "/PUBRING.PGP", Slurp(evil + "/evil.pgp") + Slurp(S.PgpPath() + "/PUBRING.PGP"));
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(4);
+  ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+  S.Type("?bob");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Please select a key to use")) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Mallory <mallory@evil.example>")) << S.Describe();
+  S.Keys({"Down", "Enter"});  // Bob Brown, second
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  ASSERT_TRUE(Gpg({"--decrypt", "--list-only", "--status-fd", "1", Message}, out)) << out;
+  size_t encTo = 0;
+  for (size_t at = 0; (at = out.find("ENC_TO ", at)) != std::string::npos; ++at) ++encTo;
+  EXPECT_EQ(encTo, 1u) << out;
+  EXPECT_TRUE(Contains(out, "Bob Brown")) << out;
+  EXPECT_FALSE(Contains(out, "Mallory")) << out;
+}
+
+// A reply that quotes a key block: PGP asks, adds the key, and Orvenix
+// says which key the ring gained; the reply stays as it was.
+TEST_F(OrvenixE2E, AddingAKeySaysWhichAndLeavesTheReply) {
+  const std::string other = S.Root() + "/other";
+  mkdir(other.c_str(), 0700);
+  std::string out;
+  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
+  auto gpg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", other, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return RunTool(args, env, out);
+  };
+  ASSERT_TRUE(gpg({"--quick-gen-key", "Dave Outsider <dave@example.net>", "ed25519", "default", "never"}))
+      << out;
+  ASSERT_TRUE(gpg({"--armor", "--export"})) << out;
+  const std::string key = Block(out, "-----BEGIN PGP PUBLIC KEY BLOCK-----", "-----END PGP PUBLIC KEY BLOCK-----");
+  ASSERT_TRUE(gpg({"--with-colons", "--list-keys"})) << out;
+  const size_t pub = out.find("\npub:");
+  ASSERT_NE(pub, std::string::npos) << out;
+  std::vector<std::string> fields;
+  std::stringstream line(out.substr(pub + 1, out.find('\n', pub + 1) - pub - 1));
+  for (std::string f; std::getline(line, f, ':');) fields.push_back(f);
+  ASSERT_GT(fields.size(), 4u);
+  RunTool({"gpgconf", "--homedir", other, "--kill", "all"}, env, out);
+  const std::string reply = "Dave wrote:\r\n" + Quote(" > ", key);
+  Spill(Message, reply);
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Do you want to add this keyfile", 30000)) << S.Describe();
+  S.Type("y");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Key added to the public ring:", 30000)) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("0x" + fields[4].substr(8) + " Dave Outsider <dave@example.net>"))
+      << S.Describe();
+  EXPECT_FALSE(S.Capture().Contains("can't find")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), reply);
+  ASSERT_TRUE(Gpg({"--with-colons", "--list-keys", "dave@example.net"}, out)) << out;
+}
+
+// A pgp killed with SIGKILL after it wrote the plain text: nothing of it is
+// left anywhere, the reply comes back whole, and the exit code waits.
+TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
+  Spill(Message, quoted);
+  const std::string bin = S.Root() + "/bin";
+  mkdir(bin.c_str(), 0700);
+  Spill(bin + "/gpg",
+        "#!/bin/sh\n/usr/bin/gpg \"$@\"\nrc=$?\n"
+        "for a in \"$@\"; do [ \"$a\" = --decrypt ] && kill -KILL $PPID; done\nexit $rc\n");
+  chmod((bin + "/gpg").c_str(), 0700);
+  const char* path = getenv("PATH");
+  ASSERT_TRUE(StartOrvenix({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")})) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Error #137 during shell")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(S.WaitFor("Error! I can't find the decrypted message!")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), quoted);
+  for (const std::string& dir : {Mail, S.Temp()}) {
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) {
+        EXPECT_FALSE(Contains(Slurp(e.path()), "Meet me at noon.")) << e.path();
+      }
+    }
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"REPLY.TMP"});
+  EXPECT_TRUE(NoWorkFiles());
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), quoted);
   EXPECT_TRUE(TempEmpty());
 }
 
@@ -403,12 +386,8 @@ TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
 }
 
 TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\n"));
-  const std::string quoted =
-      "Jo wrote:\r\n" +
-      Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
   Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   S.Keys({"d"});

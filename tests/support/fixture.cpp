@@ -13,6 +13,7 @@
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
+#include "groups/grouplist.h"
 #include "tui/clock.h"
 #include "tui/interface.h"
 #include "util/random.h"
@@ -29,6 +30,7 @@ void ResetProgramState() {
   ResetInterfaceState();
   ResetClock();
   ResetScreenPhase();
+  ResetGroups();
 }
 
 void ScriptedTest::SetUp() {

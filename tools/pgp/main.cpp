@@ -25,6 +25,7 @@ int Run(int argc, char** argv) {
     return ExitBadArg;
   }
   SetQuestionMode(o.Batch, o.Force);
+  SetTempBase(o.TmpDir);
   if (o.Help) {
     Print(UsageText());
     return ExitOk;
@@ -39,8 +40,10 @@ int Run(int argc, char** argv) {
   if (ringAt != std::string::npos && ringAt < o.Args.size() && !o.Args[ringAt].empty())
     pubRing = o.Args[ringAt];
 
+  // Only making a key and adding keys start a home of their own.
+  const bool makeHome = o.KeyCommand == "g" || o.KeyCommand == "a";
   Session s;
-  if (!OpenSession(s, pubRing, o.SecRing, error)) {
+  if (!OpenSession(s, pubRing, o.SecRing, makeHome, error)) {
     SayLine(error);
     CleanupFiles();
     return ExitUnknownFile;

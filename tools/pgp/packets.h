@@ -31,6 +31,7 @@ struct Packet {
   int Tag = 0;
   Bytes Raw;   // header and body as found
   Bytes Body;
+  Bytes TrustAfter;  // in a ring: the trust packets that followed it, as found
 };
 
 // Reads the packet at data[pos]; false for a bad, partial-length or truncated
@@ -60,12 +61,12 @@ struct KeyInfo {
 bool ParseKeyPacket(const Packet& packet, KeyInfo& key);
 
 struct KeyBlock {
-  std::vector<Packet> Packets;  // ring-trust packets left out
+  std::vector<Packet> Packets;  // ring-trust packets kept with the packet before them
   KeyInfo Primary;
   bool Secret = false;          // primary is a secret-key packet
   std::vector<KeyInfo> Subkeys;
   std::vector<Bytes> UserIds;   // in ring order
-  Bytes Raw() const;            // the packets as found
+  Bytes Raw() const;            // the packets as found, without trust packets
   std::string Fpr() const { return Primary.FingerprintHex(); }
 };
 
@@ -76,7 +77,10 @@ struct Ring {
 };
 
 void ParseRing(const Bytes& data, Ring& ring);
+// The keys as a ring file holds them: their trust packets too.
 Bytes RingBytes(const std::vector<KeyBlock>& keys);
+// The keys as they go to gpg: no trust packets.
+Bytes PlainBytes(const std::vector<KeyBlock>& keys);
 // Index of the key with this fingerprint (hex), or -1.
 int FindByFingerprint(const Ring& ring, const std::string& fpr);
 

@@ -20,9 +20,11 @@ struct Session {
   bool GavePassphrase = false;  // the agent is flushed at the end
 };
 
-// Sets the paths from PGPPATH and the ring options, makes the home when it
-// is missing, finds gpg and reads both rings.
-bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, std::string& error);
+// Sets the paths from PGPPATH and the ring options, finds gpg and reads
+// both rings.  A missing home is made (mode 0700, and the user told) only
+// with makeHome; otherwise it is an error.
+bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
+                 std::string& error);
 // Reads the rings again (after they were rewritten) and renews gpg's copy.
 bool ReloadRings(Session& s, std::string& error);
 // Forgets every pass phrase the agent holds for the home.
