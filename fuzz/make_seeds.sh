@@ -45,4 +45,5 @@ cp "$home/encrypted.asc" "$corpus/pgp_armor/encrypted.asc"
   printf 'Jane wrote:\r\n'
   sed -e 's/^/> /' -e 's/$/\r/' "$home/encrypted.asc"
 } >"$corpus/armour/quoted-encrypted.txt"
+cp "$corpus/armour/quoted-signed.txt" "$corpus/armour/quoted-encrypted.txt" "$corpus/viewlines/"
 echo "Seeds made in $corpus."

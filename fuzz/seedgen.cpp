@@ -1,12 +1,13 @@
 // Writes the seeds that our own code makes into the corpus folder given:
 // PGP 2.x rings as PGP 2.x wrote them (built with the tests' packet
-// builders) and settings files as the program saves them.
+// builders), settings files and a group list as the program saves them.
 //   fuzz_seedgen fuzz/corpus
 #include <cstdio>
 #include <string>
 
 #include "config/config.h"
 #include "fuzz_support.h"
+#include "groups/grouplist.h"
 #include "ring_packets.h"
 #include "run/runstate.h"
 
@@ -63,5 +64,17 @@ int main(int argc, char** argv) {
   older[86] = char(660 & 0xFF);
   older[87] = char(660 >> 8);
   FuzzWriteFile(corpus + "/config/older.cfg", older);
+
+  // A group list as the group menu saves it.
+  FreeGroups();
+  AddGroup("Friends");
+  AddGroupMember("Jane Doe <jane@example.org>");
+  AddGroupMember("0x1234ABCD");
+  AddGroup("Work people");
+  AddGroupMember("bob");
+  AddGroup("Empty");
+  const std::string groups = GroupFileBytes();
+  FuzzWriteFile(corpus + "/groups/grplist.cfg", groups);
+  FreeGroups();
   return 0;
 }

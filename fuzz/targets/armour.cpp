@@ -1,6 +1,6 @@
 // Armour repair and quoted messages on any message: the block and prefix
-// search, the unquoted copy, and the message unquoted and quoted again in
-// its place.  Lines stay whole, the message is never lost, and nothing is
+// search, the unquoted copy, the plain text put in place of the block, and
+// the message unquoted and quoted again in its place.  Lines stay whole, the message is never lost, and nothing is
 // left behind but the message.
 #include <algorithm>
 
@@ -13,14 +13,15 @@
 namespace {
 
 // Lines as the text reader sees them.
-size_t LineCount(const std::string& path) {
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
   TextReader in;
-  if (!in.Open(path)) return 0;
-  size_t n = 0;
+  if (!in.Open(path)) return lines;
   std::string line;
-  while (in.ReadLine(line)) ++n;
-  return n;
+  while (in.ReadLine(line)) lines.push_back(line);
+  return lines;
 }
+size_t LineCount(const std::string& path) { return Lines(path).size(); }
 
 }  // namespace
 
@@ -30,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string work = dir + "/work";
   static const std::string message = dir + "/REPLY.TMP";
   static const std::string copy = work + "/COPY.TXT";
+  static const std::string spliced = work + "/SPLICED.TXT";
+  static const std::string plain = FuzzPath("PLAIN.TXT");
   static bool made = (m.KindOf(dir) == PathKind::Directory || m.MakeDir(dir)) &&
                      (m.KindOf(work) == PathKind::Directory || m.MakeDir(work));
   FUZZ_CHECK(made);
+  static bool written = (FuzzWriteFile(plain, "> Meet me\n\n>> at noon\n"), true);
+  FUZZ_CHECK(written);
   Run.WorkDir = work + "/";
   Run.MessageDir = dir + "/";
   Run.MessageName = "REPLY";
@@ -50,6 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(copied == prefix);
   size_t lines = LineCount(message);
   FUZZ_CHECK(LineCount(copy) == std::max<size_t>(lines, 1));
+
+  // Decrypting finds the block in the unquoted copy and puts the plain text
+  // in place of the same lines of the message, every other line as it was.
+  // (The plain lines carry a ">" early, so that no prefix is put on them.)
+  PgpBlock found;
+  if (FindPgpBlock(copy, found)) {
+    FUZZ_CHECK(found.First <= found.Last && found.Last < lines);
+    FUZZ_CHECK(SpliceBlockText(message, found.First, found.Last, plain, prefix, spliced));
+    std::vector<std::string> expected = Lines(message);
+    expected.erase(expected.begin() + found.First, expected.begin() + found.Last + 1);
+    expected.insert(expected.begin() + found.First, {"> Meet me", "", ">> at noon"});
+    FUZZ_CHECK(Lines(spliced) == expected);
+    m.Erase(spliced);
+  }
 
   // In place: the costly part (the message is copied, moved and wiped), so
   // only where there are quotes to take off; without them the copy above

@@ -1,8 +1,10 @@
-// Signature files on any file: the menu of its tag lines, and its text
-// appended to a message, which keeps every byte it had.
+// Signature files on any file: the menu of its tag lines, its text
+// appended to a message, which keeps every byte it had, and the search for
+// it in the message.
 #include "config/config.h"
 #include "fuzz_support.h"
 #include "run/runstate.h"
+#include "taglines/message_state.h"
 #include "taglines/signature_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,5 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(AppendSignatureFile(file, message));
   std::string after = FuzzReadFile(message);
   FUZZ_CHECK(after.compare(0, text.size(), text) == 0);
+
+  // Whether the message carries it now (which may look at the files its
+  // alternatives name).
+  Run.SignatureOnMessage = false;
+  FindSignatureInMessage(file, false);
+  Config.SetSignatureFile(file);
+  ScanMessageState();
   return 0;
 }
