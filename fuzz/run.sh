@@ -11,9 +11,9 @@
 #   fuzz/run.sh --build
 #       builds only
 # Inputs that found something new are kept in build-fuzz/corpus/TARGET, next
-# to the seeds of fuzz/corpus/TARGET; crashing inputs go to build-fuzz/crashes
-# and the log of each run to build-fuzz/logs.  Exit status 1 when a target
-# crashed.
+# to the seeds in fuzz/corpus (fuzz/CMakeLists.txt says which folder);
+# crashing inputs go to build-fuzz/crashes and the log of each run to
+# build-fuzz/logs.  Exit status 1 when a target crashed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-fuzz"
@@ -66,12 +66,13 @@ if ! cmake --build "$build" -j "$(nproc)" --target fuzzers fuzz_seedgen -- --no-
 fi
 [ "$mode" = build ] && exit 0
 
-declare -A maxLen
+declare -A maxLen seeds
 all=()
-while read -r name len; do
+while read -r name len from; do
   [ -n "$name" ] || continue
   all+=("$name")
   maxLen[$name]=$len
+  seeds[$name]=$from
 done <"$build/fuzz/targets.txt"
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -95,7 +96,7 @@ fuzz_once() {
   ORVENIX_FUZZ_DIR="$scratch/dir-$name" "$build/bin/fuzz_$name" "$limit" \
     -max_len="${maxLen[$name]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name-" \
-    "$build/corpus/$name" "$top/fuzz/corpus/$name" >"$logfile" 2>&1 || status=$?
+    "$build/corpus/$name" "$top/fuzz/corpus/${seeds[$name]}" >"$logfile" 2>&1 || status=$?
   rm -rf "$scratch/dir-$name"
   local done
   done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logfile" | tail -1)
