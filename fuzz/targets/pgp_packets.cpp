@@ -1,6 +1,6 @@
 // The pgp command's packet reader on any ring.  What it makes of a key
-// block (the secret-key stub, the public block, the exportable block, the
-// ring rewritten) must read back as that key.
+// block (the secret-key stub, the public block, the exportable block) must
+// read back as that key, and the ring rewritten as the same ring.
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,8 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PublicBlock(key, out)) ExpectKey(out, key);
     ExpectKey(ExportableBlock(key), key);
   }
+  // The ring as the key commands write it back (trust packets kept) and as
+  // gpg is given it (without them).
+  const Bytes written = RingBytes(ring.Keys);
   Ring again;
-  ParseRing(RingBytes(ring.Keys), again);
+  ParseRing(written, again);
+  CHECK(!again.Damaged);
+  CHECK(again.Keys.size() == ring.Keys.size());
+  CHECK(RingBytes(again.Keys) == written);
+  ParseRing(PlainBytes(ring.Keys), again);
   CHECK(!again.Damaged);
   CHECK(again.Keys.size() == ring.Keys.size());
   return 0;
