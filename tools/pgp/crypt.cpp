@@ -33,15 +33,15 @@ bool FindRecipients(Session& s, const std::vector<std::string>& texts, std::vect
   out.clear();
   code = ExitRsaEncrypt;
   std::set<std::string> seen;
-  std::vector<std::string> fprs;
+  std::vector<const KeyBlock*> keys;
   for (const std::string& text : texts) {
-    std::vector<size_t> found = FindKeys(s.Pub, text, true);
+    std::vector<const KeyBlock*> found = FindPubKeys(s, text, true);
     if (found.empty()) {
       SayLine("Key matching userid '" + Shown(text) + "' not found in key ring '" + Shown(s.PubRingPath) + "'.");
       code = ExitNonexistentKey;
       return false;
     }
-    const KeyBlock& key = s.Pub.Keys[found[0]];
+    const KeyBlock& key = *found[0];
     if (!key.Primary.Known) {
       SayLine("The key for \"" + UserIdOf(key) + "\" is of a kind that can't be used.");
       return false;
@@ -50,11 +50,11 @@ bool FindRecipients(Session& s, const std::vector<std::string>& texts, std::vect
     int uid;
     KeyMatches(key, text, uid);
     out.push_back({&key, uid});
-    fprs.push_back(key.Fpr());
+    keys.push_back(&key);
   }
   CheckTrustDb(s);
   std::vector<GpgKey> state;
-  if (!ListGpgKeys(s, false, fprs, state)) return false;
+  if (!ListGpgKeysOf(s, false, keys, state)) return false;
   for (const Recipient& r : out) {
     const GpgKey* g = FindGpgKey(state, r.Key->Fpr());
     Say(KeyDescription(*r.Key, r.UserId));
@@ -172,6 +172,9 @@ int EncryptOrSign(Session& s, const Options& o) {
 
   GpgCall call;
   call.TrustAlways = true;  // the recipients were checked above
+  call.View = GpgView::Named;  // gpg needs the recipients' and the signer's keys alone
+  for (const Recipient& r : recipients) call.Keys.push_back(r.Key);
+  if (o.Sign) call.Keys.push_back(signer.Key);
   if (clear) {
     call.Args.push_back("--clearsign");
   } else if (o.Encrypt) {

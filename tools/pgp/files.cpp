@@ -141,17 +141,23 @@ bool ReadWholeFile(const std::string& path, Bytes& out) {
     close(fd);
     return false;
   }
-  char buf[65536];
+  // Read in place, in one piece when the size holds; a file that grows
+  // meanwhile is read to its end.
+  size_t done = 0;
+  out.resize(size_t(st.st_size) + 1);
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    if (done == out.size()) out.resize(out.size() * 2);
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
+      out.clear();
       return false;
     }
     if (n == 0) break;
-    out.append(buf, size_t(n));
+    done += size_t(n);
   }
+  out.resize(done);
   close(fd);
   return true;
 }

@@ -193,8 +193,8 @@ int View(Session& s, const Options& o, bool fingerprints) {
     return ExitKeyringView;
   }
   Print(RingIntro("Key ring: ", s.PubRingPath, text, !text.empty()) + "\n" + KeyListingHeader());
-  std::vector<size_t> found = FindKeys(s.Pub, text, false);
-  for (size_t i : found) Print(KeyListing(s.Pub.Keys[i], fingerprints));
+  std::vector<const KeyBlock*> found = FindPubKeys(s, text, false);
+  for (const KeyBlock* k : found) Print(KeyListing(*k, fingerprints));
   Print(std::to_string(found.size()) + " matching key" + (found.size() == 1 ? "" : "s") + " found.\n");
   return found.empty() ? ExitKeyringView : ExitOk;
 }

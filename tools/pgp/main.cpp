@@ -39,8 +39,11 @@ int Run(int argc, char** argv) {
   if (ringAt != std::string::npos && ringAt < o.Args.size() && !o.Args[ringAt].empty())
     pubRing = o.Args[ringAt];
 
+  // The key commands work on the whole public ring; the others parse it
+  // only when they come to need it.
+  bool view = o.KeyCommand == "v" || o.KeyCommand == "vc";
   Session s;
-  if (!OpenSession(s, pubRing, o.SecRing, error)) {
+  if (!OpenSession(s, pubRing, o.SecRing, error, !o.KeyCommand.empty() && !view)) {
     SayLine(error);
     CleanupFiles();
     return ExitUnknownFile;

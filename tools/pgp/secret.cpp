@@ -20,20 +20,29 @@ bool Usable(const GpgSubkey& k, char cap) {
 bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode) {
   out = Signer();
   exitCode = certify ? ExitKeySignature : ExitSignature;
-  std::vector<GpgKey> secrets;
-  if (!ListGpgKeys(s, true, {}, secrets)) return false;
   // The secret ring lists the keys that may sign; without the default one,
   // the public ring's keys whose secret part the home has.
   const Ring* ring = nullptr;
-  if (s.SecExists)
+  if (s.SecExists) {
     ring = &s.Sec;
-  else if (s.SecRingIsDefault)
+  } else if (s.SecRingIsDefault) {
+    NeedPubRing(s);
     ring = &s.Pub;
+  }
   if (!ring) {
     SayLine("Secret key ring '" + Shown(s.SecRingPath) + "' does not exist.");
     return false;
   }
   bool fromPub = ring == &s.Pub;
+  // What gpg says of the keys that could be chosen: those that match, or
+  // every key for an empty text.
+  std::vector<const KeyBlock*> candidates;
+  for (const KeyBlock& k : ring->Keys) {
+    int uid;
+    if (k.Primary.Known && (userText.empty() || KeyMatches(k, userText, uid))) candidates.push_back(&k);
+  }
+  std::vector<GpgKey> secrets;
+  if (!ListGpgKeysOf(s, true, candidates, secrets)) return false;
   const KeyBlock* key = nullptr;
   const GpgKey* state = nullptr;
   for (const KeyBlock& k : ring->Keys) {
@@ -130,7 +139,7 @@ bool BadPassphrase(const RunResult& r) {
 }
 
 bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& about, RunResult& r,
-                 const std::function<bool()>& rewind, bool& passFailed) {
+                 const std::function<bool()>& rewind, bool& passFailed, std::string* kept) {
   passFailed = false;
   std::string pass;
   int runs = 0;
@@ -146,6 +155,10 @@ bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& ab
     }
     if (runs++ > 0 && !rewind()) return false;
     bool ran = RunGpg(s, call, r);
+    if (kept) {
+      ForgetSecret(*kept);
+      *kept = call.Passphrase;
+    }
     ForgetSecret(call.Passphrase);
     if (!ran) return false;
     if (!BadPassphrase(r)) return true;

@@ -35,6 +35,8 @@ bool BadPassphrase(const RunResult& r);
 
 // Runs gpg, asking for the pass phrase again after a wrong one. `rewind`
 // readies input and output for another try. `passFailed` tells that no
-// pass phrase worked.
+// pass phrase worked.  With `kept`, the pass phrase of the last run is left
+// there (and call.UsePassphrase tells whether one was given), for the
+// caller to run gpg again with it and then forget it.
 bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& about, RunResult& r,
-                 const std::function<bool()>& rewind, bool& passFailed);
+                 const std::function<bool()>& rewind, bool& passFailed, std::string* kept = nullptr);
