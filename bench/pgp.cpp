@@ -63,9 +63,11 @@ struct Outcome {
 };
 
 // Runs a program (argv[0] is looked up along PATH unless it holds a slash)
-// with the environment given on top of ours, input from /dev/null.
+// with the environment given on top of ours, input from /dev/null.  Its
+// output is kept in Output, or read through a pipe and thrown away, as an
+// outside timer reading a command's output does.
 Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-            bool keepOutput = false, const std::string& input = "/dev/null") {
+            bool keepOutput = false, const std::string& input = "/dev/null", bool devNull = false) {
   Outcome out;
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
@@ -83,17 +85,33 @@ Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>
   for (const std::string& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   std::string log = g_root + "/run.log";
+  int fds[2] = {-1, -1};
+  if (!keepOutput && !devNull && pipe2(fds, O_CLOEXEC) != 0) return out;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
-  const char* sink = keepOutput ? log.c_str() : "/dev/null";
-  posix_spawn_file_actions_addopen(&fa, 1, sink, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (keepOutput || devNull) {
+    posix_spawn_file_actions_addopen(&fa, 1, devNull ? "/dev/null" : log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else {
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   auto start = Clock::now();
   pid_t pid;
   int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return out;
+  if (fds[1] >= 0) close(fds[1]);
+  if (rc != 0) {
+    if (fds[0] >= 0) close(fds[0]);
+    return out;
+  }
+  if (fds[0] >= 0) {
+    static char sink[1 << 16];
+    while (read(fds[0], sink, sizeof sink) > 0) {
+    }
+    close(fds[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   out.Ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -162,17 +180,18 @@ struct Side {
   std::vector<std::string> Args;
   std::vector<std::string> Env;
   std::vector<std::string> Remove;  // outputs removed before each run
+  bool DevNull = false;             // output straight to /dev/null, not read
 
   Side(std::vector<std::string> args, std::vector<std::string> env = {},
-       std::vector<std::string> remove = {})
-      : Args(std::move(args)), Env(std::move(env)), Remove(std::move(remove)) {}
+       std::vector<std::string> remove = {}, bool devNull = false)
+      : Args(std::move(args)), Env(std::move(env)), Remove(std::move(remove)), DevNull(devNull) {}
 };
 
 struct Row {
   std::string Name;
   double Ours = 0, Theirs = 0;
   std::string Against;
-  double Goal = 0;  // ours / theirs at most this
+  double Goal = 0;  // ours / theirs at most this; 0: figures only
   bool Failed = false;
 };
 
@@ -183,7 +202,7 @@ bool Pair(const Side& a, const Side& b, int runs, double& ma, double& mb) {
     for (int k = 0; k < 2; ++k) {
       const Side& s = k == 0 ? a : b;
       for (const std::string& r : s.Remove) unlink(r.c_str());
-      Outcome o = Run(s.Args, s.Env);
+      Outcome o = Run(s.Args, s.Env, false, "/dev/null", s.DevNull);
       if (o.Exit != 0) {
         fprintf(stderr, "run failed (%d):", o.Exit);
         for (const std::string& x : s.Args) fprintf(stderr, " %s", x.c_str());
@@ -394,6 +413,10 @@ int main(int argc, char** argv) {
        {{reader, "--once", ring, "Quentin Zimmermann"}},
        {{"cat", ring}},
        "cat RING"},
+      {"reader: output to /dev/null",
+       {{reader, "--once", ring, "Quentin Zimmermann"}, {}, {}, true},
+       {{"cat", ring}, {}, {}, true},
+       "cat RING >/dev/null"},
       {"pgp -ea FILE NAME",
        {{pgp, "-ea", note, "Rita Real", "+batchmode"}, env, {work + "/note.ASC"}},
        {Gpg(gpgHome, {"-ea", "-r", "Rita Real", "--output", out, note}), {}, {out}},
@@ -428,7 +451,9 @@ int main(int argc, char** argv) {
     r.Against = c.Against;
     r.Failed = !Pair(c.Ours, c.Theirs, runs, r.Ours, r.Theirs);
     std::string name = c.Name;
-    r.Goal = name.rfind("reader", 0) == 0 ? (c.Against[0] == 'c' ? 2.0 : 0.1) : 1.5;
+    if (name.rfind("reader", 0) != 0) r.Goal = 1.5;
+    else if (c.Ours.DevNull) r.Goal = 0;
+    else r.Goal = c.Against[0] == 'c' ? 2.0 : 0.1;
     rows.push_back(r);
   }
 
@@ -436,10 +461,12 @@ int main(int argc, char** argv) {
          "goal");
   for (const Row& r : rows) {
     double ratio = r.Theirs > 0 ? r.Ours / r.Theirs : 0;
-    bool met = !r.Failed && ratio <= r.Goal;
+    bool met = !r.Failed && (r.Goal == 0 || ratio <= r.Goal);
     if (!met) rc = 1;
     char goal[64];
-    snprintf(goal, sizeof goal, "at most %.2gx: %s", r.Goal, r.Failed ? "FAILED" : met ? "met" : "OVER");
+    if (r.Failed) snprintf(goal, sizeof goal, "FAILED");
+    else if (r.Goal == 0) snprintf(goal, sizeof goal, "figures only");
+    else snprintf(goal, sizeof goal, "at most %.2gx: %s", r.Goal, met ? "met" : "OVER");
     printf("%-34s %7.1f ms  %-22s %7.1f ms %7.2fx  %s\n", r.Name.c_str(), r.Ours,
            r.Against.c_str(), r.Theirs, ratio, goal);
   }

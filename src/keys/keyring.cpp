@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -49,7 +50,7 @@ void* (*const volatile WipeMemory)(void*, int, size_t) = memset;
 class RingWindow {
  public:
   RingWindow(int handle, int64_t size) : Handle(handle), Size_(size) {}
-  ~RingWindow() { WipeMemory(Buf.data(), 0, Filled); }
+  ~RingWindow() { WipeMemory(Buf.get(), 0, Filled); }
   RingWindow(const RingWindow&) = delete;
   RingWindow& operator=(const RingWindow&) = delete;
 
@@ -59,22 +60,46 @@ class RingWindow {
   // (its end, a short read or an input error).  The pointer is good until
   // the next call.
   const uint8_t* Need(int64_t pos, size_t count) {
+    if (pos >= Start && pos + int64_t(count) <= Start + Len) return Buf.get() + (pos - Start);
     if (pos < 0 || pos > Size_ || int64_t(count) > Size_ - pos) return nullptr;
-    if (pos >= Start && pos + int64_t(count) <= Start + Len) return Buf.data() + (pos - Start);
-    size_t want = size_t(std::min<int64_t>(std::max(count, BlockSize), Size_ - pos));
-    if (Buf.size() < want) Buf.resize(want);
-    long got = M().FileReadAt(Handle, pos, Buf.data(), long(want));
-    Start = pos;
-    Len = std::max(0L, got);
-    Filled = std::max(Filled, size_t(Len));
-    return Len >= int64_t(count) ? Buf.data() : nullptr;
+    return Fill(pos, count) ? Buf.get() : nullptr;
+  }
+  // The bytes from pos on and how many of them the window holds: at least
+  // want, unless the ring ends (or a read fails) first.
+  const uint8_t* Peek(int64_t pos, size_t want, size_t& have) {
+    if (pos < Start || pos + int64_t(want) > Start + Len) {
+      if (pos < 0 || pos >= Size_) return nullptr;
+      Fill(pos, size_t(std::min<int64_t>(int64_t(want), Size_ - pos)));
+    }
+    if (pos < Start || pos >= Start + Len) return nullptr;
+    have = size_t(Start + Len - pos);
+    return Buf.get() + (pos - Start);
   }
 
  private:
-  static constexpr size_t BlockSize = 256 * 1024;
+  // Reads a block from pos on; true when it holds count bytes.
+  bool Fill(int64_t pos, size_t count) {
+    size_t want = size_t(std::min<int64_t>(int64_t(std::max(count, BlockSize)), Size_ - pos));
+    if (Capacity < want) {
+      WipeMemory(Buf.get(), 0, Filled);
+      Buf.reset(new (std::nothrow) uint8_t[want]);
+      Capacity = Buf ? want : 0;
+      Filled = 0;
+      Start = Len = 0;
+      if (!Buf) return false;
+    }
+    long got = M().FileReadAt(Handle, pos, Buf.get(), long(want));
+    Start = pos;
+    Len = std::max(0L, got);
+    Filled = std::max(Filled, size_t(Len));
+    return Len >= int64_t(count);
+  }
+
+  static constexpr size_t BlockSize = 64 * 1024;
   int Handle;
   int64_t Size_;
-  std::vector<uint8_t> Buf;
+  std::unique_ptr<uint8_t[]> Buf;
+  size_t Capacity = 0;
   int64_t Start = 0;
   int64_t Len = 0;
   size_t Filled = 0;  // bytes of Buf ever read into
@@ -236,8 +261,7 @@ V4Result ReadV4Key(RingWindow& w, int64_t body, uint32_t length, bool isSecret, 
       damaged = true;
       return false;
     }
-    buf.resize(Pre + upTo);
-    memcpy(buf.data() + Pre + have, p, upTo - have);
+    buf.insert(buf.end(), p, p + (upTo - have));  // buf holds Pre + have bytes
     have = upTo;
     return true;
   };
@@ -335,31 +359,30 @@ bool ReadV3Key(RingWindow& w, int64_t body, bool isSecret, CurrentKey& key) {
 
 enum class LengthResult { Ok, Short, Partial };
 
-// Reads a packet's length field at pos: old format, lenSize bytes
-// accumulated in 32 bits (of an 8-byte field the last four count); new
-// format, one, two or five octets.  Gives the field's size in fieldSize.
-LengthResult ReadLength(RingWindow& w, int64_t pos, bool newFormat, int lenSize,
-                        uint32_t& length, int& fieldSize) {
+// Decodes a packet's length field from the have bytes at f: old format,
+// lenSize bytes accumulated in 32 bits (of an 8-byte field the last four
+// count); new format, one, two or five octets.  Gives the field's size in
+// fieldSize.  Short: the ring ends inside the field.
+LengthResult ReadLength(const uint8_t* f, size_t have, bool newFormat, int lenSize, uint32_t& length,
+                        int& fieldSize) {
   length = 0;
   if (!newFormat) {
-    const uint8_t* b = w.Need(pos, size_t(lenSize));
-    if (!b) return LengthResult::Short;
-    for (int i = 0; i < lenSize; ++i) length = length << 8 | b[i];
+    if (have < size_t(lenSize)) return LengthResult::Short;
+    for (int i = 0; i < lenSize; ++i) length = length << 8 | f[i];
     fieldSize = lenSize;
     return LengthResult::Ok;
   }
-  const uint8_t* b = w.Need(pos, 1);
-  if (!b) return LengthResult::Short;
-  if (b[0] < 192) {
-    length = b[0];
+  if (have < 1) return LengthResult::Short;
+  if (f[0] < 192) {
+    length = f[0];
     fieldSize = 1;
-  } else if (b[0] < 224) {
-    if (!(b = w.Need(pos, 2))) return LengthResult::Short;
-    length = (uint32_t(b[0] - 192) << 8) + b[1] + 192;
+  } else if (f[0] < 224) {
+    if (have < 2) return LengthResult::Short;
+    length = (uint32_t(f[0] - 192) << 8) + f[1] + 192;
     fieldSize = 2;
-  } else if (b[0] == 255) {
-    if (!(b = w.Need(pos, 5))) return LengthResult::Short;
-    length = Be32(b + 1);
+  } else if (f[0] == 255) {
+    if (have < 5) return LengthResult::Short;
+    length = Be32(f + 1);
     fieldSize = 5;
   } else {
     return LengthResult::Partial;  // never valid in a key ring
@@ -480,19 +503,22 @@ struct RingScan {
   void Walk(RingWindow& w) {
     int64_t pos = 0;
     while (pos < w.Size() && !Failure && !Stopped) {
-      const uint8_t* ctb = w.Need(pos, 1);
-      if (!ctb) {
+      // The CTB and as much of a length field as the ring holds.
+      size_t have = 0;
+      const uint8_t* h = w.Peek(pos, 1 + 8, have);
+      if (!h) {
         Stopped = true;
         break;
       }
+      uint8_t ctb = h[0];
       int64_t at = pos + 1;
-      if (!(*ctb & 0x80)) {
+      if (!(ctb & 0x80)) {
         Failure = true;
         break;
       }
-      bool newFormat = *ctb & 0x40;
-      int type = newFormat ? *ctb & 0x3F : (*ctb & 0x7C) >> 2;
-      int lenSize = 1 << (*ctb & 3);
+      bool newFormat = ctb & 0x40;
+      int type = newFormat ? ctb & 0x3F : (ctb & 0x7C) >> 2;
+      int lenSize = 1 << (ctb & 3);
       // PGP 2.x reads trust and user-id packets by fixed rules; OpenPGP
       // packets and everything after a version 4 key go by their lengths.
       bool byLength = newFormat || OpenPgpKey;
@@ -500,7 +526,7 @@ struct RingScan {
       uint32_t length = 0;
       int fieldSize = 0;
       auto readLength = [&]() {
-        switch (ReadLength(w, at, newFormat, lenSize, length, fieldSize)) {
+        switch (ReadLength(h + 1, have - 1, newFormat, lenSize, length, fieldSize)) {
           case LengthResult::Ok: return true;
           case LengthResult::Short: Stopped = true; return false;
           case LengthResult::Partial: Failure = true; return false;
@@ -524,12 +550,11 @@ struct RingScan {
             if (!readLength()) break;
             text = at + fieldSize;
           } else {
-            const uint8_t* l = w.Need(at, 1);
-            if (!l) {
+            if (have < 2) {
               Stopped = true;
               break;
             }
-            length = *l;
+            length = h[1];
             text = at + 1;
           }
           if (!OnUserId(w, text, length)) {

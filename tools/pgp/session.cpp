@@ -550,6 +550,82 @@ TrustCheck TrustDbCheck(const std::string& path) {
   return next != 0 && next <= uint32_t(time(nullptr)) ? TrustCheck::Due : TrustCheck::None;
 }
 
+// The keys that gpg's check of the trust database can learn anything from:
+// a key is valid only through a chain of certifications that starts at a
+// key with an owner trust (the user's own, ultimately trusted, and the
+// introducers), so those keys, the keys their certifications reach, and
+// whoever signed one of these (a revocation by a designated revoker, say)
+// give every key the validity that the whole ring gives it; the others stay
+// unknown either way.  In a large ring of collected keys these are few,
+// and the check then takes gpg moments instead of a walk over every key.
+// False when the owner trusts cannot be had (the whole ring is checked).
+bool WebOfTrust(Session& s, std::vector<const KeyBlock*>& out) {
+  out.clear();
+  GpgCall call;
+  call.View = GpgView::Named;  // the owner trusts are in the trust database alone
+  call.Args = {"--export-ownertrust"};
+  RunResult r;
+  if (!RunGpg(s, call, r) || r.ExitCode != 0) return false;
+  std::set<std::string> trusted;
+  for (const std::string& line : SplitFields(r.Stdout, '\n'))
+    if (!line.empty() && line[0] != '#') trusted.insert(ToUpperAscii(SplitFields(line, ':')[0]));
+
+  // Every key as the copy of the rings shows it, by the ids of its keys.
+  NeedPubRing(s);
+  std::vector<const KeyBlock*> all;
+  std::set<std::string> have;
+  for (const KeyBlock& k : s.Pub.Keys)
+    if (k.Primary.Known && have.insert(k.Fpr()).second) all.push_back(&k);
+  for (const KeyBlock& k : s.Sec.Keys)
+    if (k.Primary.Known && have.insert(k.Fpr()).second) all.push_back(&k);
+  std::map<Bytes, std::vector<size_t>> byId;  // key id: the keys holding it
+  for (size_t i = 0; i < all.size(); ++i) {
+    byId[all[i]->Primary.KeyId].push_back(i);
+    for (const KeyInfo& sub : all[i]->Subkeys)
+      if (sub.Known) byId[sub.KeyId].push_back(i);
+  }
+  // Who signed what: the issuers of each key's signatures, and the keys
+  // each issuer signed.
+  std::vector<std::vector<size_t>> signers(all.size());
+  std::map<size_t, std::vector<size_t>> signedBy;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (const Packet& p : all[i]->Packets) {
+      SigInfo sig;
+      if (p.Tag != TagSignature || !ParseSignature(p.Body, sig) || sig.IssuerKeyId.empty()) continue;
+      auto it = byId.find(sig.IssuerKeyId);
+      if (it == byId.end()) continue;
+      for (size_t j : it->second)
+        if (j != i) {
+          signers[i].push_back(j);
+          signedBy[j].push_back(i);
+        }
+    }
+
+  std::vector<bool> in(all.size(), false);
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (trusted.count(all[i]->Fpr())) {
+      in[i] = true;
+      todo.push_back(i);
+    }
+  while (!todo.empty()) {
+    size_t i = todo.back();
+    todo.pop_back();
+    for (size_t j : signedBy[i])
+      if (!in[j]) {
+        in[j] = true;
+        todo.push_back(j);
+      }
+  }
+  std::vector<bool> chosen = in;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (in[i])
+      for (size_t j : signers[i]) chosen[j] = true;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (chosen[i]) out.push_back(all[i]);
+  return true;
+}
+
 }  // namespace
 
 bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs, std::vector<GpgKey>& keys) {
@@ -581,7 +657,8 @@ bool CheckTrustDb(Session& s) {
   TrustCheck check = TrustDbCheck(s.PgpPath + "/trustdb.gpg");
   if (check == TrustCheck::None) return true;
   GpgCall call;
-  call.View = GpgView::Rings;
+  if (!WebOfTrust(s, call.Keys)) call.View = GpgView::Rings;  // then gpg reads the whole ring
+  else call.View = GpgView::Named;
   if (check == TrustCheck::Forced) call.Args.push_back("--yes");  // also in batch mode
   call.Args.push_back("--check-trustdb");
   RunResult r;
