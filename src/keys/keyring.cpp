@@ -67,10 +67,9 @@ class RingWindow {
   // The bytes from pos on and how many of them the window holds: at least
   // want, unless the ring ends (or a read fails) first.
   const uint8_t* Peek(int64_t pos, size_t want, size_t& have) {
-    if (pos < Start || pos + int64_t(want) > Start + Len) {
-      if (pos < 0 || pos >= Size_) return nullptr;
-      Fill(pos, size_t(std::min<int64_t>(int64_t(want), Size_ - pos)));
-    }
+    if (pos < 0 || pos >= Size_) return nullptr;
+    want = size_t(std::min<int64_t>(int64_t(want), Size_ - pos));
+    if (pos < Start || pos + int64_t(want) > Start + Len) Fill(pos, want);
     if (pos < Start || pos >= Start + Len) return nullptr;
     have = size_t(Start + Len - pos);
     return Buf.get() + (pos - Start);
