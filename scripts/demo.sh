@@ -5,7 +5,7 @@
 # is removed at the end; the reply is copied out first.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bin="$top/build/bin"
+bin="${ORVENIX_BIN:-$top/build-release/bin}"
 pgp="$bin/pgp"
 orvenix="$bin/orvenix"
 for p in "$pgp" "$orvenix"; do

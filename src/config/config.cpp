@@ -256,20 +256,14 @@ bool LoadConfig(const std::string& name, std::vector<ConfigField>* tooLong) {
 }
 
 bool SaveConfig(const std::string& name) {
-  Machine& m = M();
   Config.SetStoredSize(ConfigRecordSize);
   uint8_t file[ConfigFileSize];
   for (int i = 0; i < ConfigRecordSize; ++i) file[i] = Config.Bytes[i];
   for (int i = 0; i < ColorTableSize; ++i) file[ConfigRecordSize + i] = Colors.Slots[i];
-  int h;
-  bool ok = m.FileOpen(name, OpenMode::Create, h) == DosOk;
-  if (ok) {
-    ok = m.FileWrite(h, file, ConfigFileSize) == ConfigFileSize;
-    ok = m.FileClose(h) && ok;
-  }
-  if (!ok) {
-    DialogColors = DialogColorsRed;
-    MessageBox(10, 10, "Unable to save configuration file!");
-  }
-  return ok;
+  // Never half written: the old file stays whole until the new one is
+  // complete on the disk.
+  if (ReplaceFileContents(name, file, ConfigFileSize)) return true;
+  DialogColors = DialogColorsRed;
+  MessageBox(10, 10, "Unable to save configuration file!");
+  return false;
 }

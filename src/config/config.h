@@ -154,8 +154,11 @@ bool ConfigHeaderValid(const std::string& name);
 // tooLong gets the fields left empty because their default did not fit
 // and the file did not give them.
 bool LoadConfig(const std::string& name, std::vector<ConfigField>* tooLong = nullptr);
-// Sets StoredSize to 745 and writes the 777 bytes; a failure shows "Unable
-// to save configuration file!" and gives false.
+// Sets StoredSize to 745 and writes the 777 bytes: a new file beside the
+// old one (mode 0600) takes its place once it is on the disk, so a failure
+// leaves the old file whole.  A link, a read-only file or anything but a
+// regular file at the name is refused.  A failure shows "Unable to save
+// configuration file!" and gives false.
 bool SaveConfig(const std::string& name);
 // Fills both with the defaults, found from PATH, the run's PgpPath and
 // HomeDir.  A default that does not fit its field is left empty and named

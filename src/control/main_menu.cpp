@@ -4,17 +4,24 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/config_screen.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
 #include "taglines/selector.h"
 #include "taglines/signatures.h"
+#include "groups/groupmenu.h"
 #include "keys/armour.h"
+#include "keys/keymenu.h"
 #include "keys/keyselect.h"
 #include "keys/spelling.h"
+#include "launch/pgpoutput.h"
 #include "launch/runner.h"
+#include "msgtools/utility_menu.h"
+#include "msgtools/viewer.h"
 #include "platform/machine.h"
 #include "tui/interface.h"
+#include "tui/menutable.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -22,13 +29,7 @@ Menu MainMenu;
 
 namespace {
 
-struct ItemDef {
-  const char* Text;
-  char Key;
-  uint8_t Kind;
-};
-
-const ItemDef Items[] = {
+const MenuItemDef Items[] = {
     {"Message editor", 'M', ItemNormal},
     {"Decrypt message/Add key", 'D', ItemNormal},
     {"Verify signed message", 'V', ItemNormal},
@@ -79,23 +80,11 @@ void AskRingPath(const std::string& prompt, const std::string& hint, std::string
   }
 }
 
-// After an abort nothing is left under either name.
-void WipeMessageForGood() {
-  bool ok = true;
-  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
-    PathKind kind = M().KindOf(name);
-    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
-  }
-  if (!ok) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
-}
-
 }  // namespace
 
 void CreateMainMenu() {
-  MainMenu.MenuCreate(35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ");
-  const uint8_t* s = Colors.Slots;
-  MainMenu.MenuSetColors(s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
-  for (const ItemDef& item : Items) MainMenu.MenuAddItem(uint8_t(item.Key), item.Text, item.Kind);
+  MenuFromTable(MainMenu, 35, 3, 42, uint8_t(std::min(20, ScreenRows - 5)), " Main Menu ",
+                Colors.Slots + 9, Items);
 }
 
 bool MainMenuLoop() {
@@ -122,8 +111,10 @@ bool MainMenuLoop() {
   } while (!quit && !abort);
 
   if (abort) {
-    WipeMessageForGood();
-  } else {
+    // Nothing is left under either name.
+    if (!WipeMessageForGood()) Fail(10, 10, "Unable to wipe: " + Run.MessageFile);
+  } else if (M().KindOf(Run.MessageFile) != PathKind::None) {
+    // A message destroyed from the utility menu stays destroyed.
     SpellingStep();
     if (Config.AlwaysAddSignature()) AppendSignature(false);
     if (Config.AlwaysAddTagline()) SelectTagline(Run.MessageFile, false);
@@ -139,48 +130,19 @@ void RunMainMenuItem(int item, bool& abort) {
     case 4: EncryptMessage(); break;
     case 5: SignMessage(); break;
     case 6: SignAndEncrypt(); break;
-    case 7: NotThereYet("The group management menu"); break;
+    case 7: GroupMenu(); break;
     case 8: CheckSpelling(); break;
     case 9: EncryptToSeveral(false); break;
     case 10: EncryptToSeveral(true); break;
     case 11: DosShell(); break;
-    case 12: NotThereYet("The key management menu"); break;
-    case 13: NotThereYet("The message viewer"); break;
+    case 12: KeyUtilityMenu(); break;
+    case 13: ViewMessage(Run.MessageFile); break;
     case 14: EditRingPaths(); break;
-    case 15: NotThereYet("The utility menu"); break;
-    case 16: NotThereYet("The configuration screen"); break;
+    case 15: UtilityMenu(); break;
+    case 16: ConfigScreen(); break;
     case 17: abort = true; break;
     default: break;
   }
-}
-
-void SpellingStep() {
-  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
-}
-
-bool TakeAscOutput(const std::string& output, bool isNew) {
-  if (isNew && ReplaceMessage(output)) {
-    Run.MessageDecrypted = false;
-    return true;
-  }
-  if (isNew) {
-    // The message stays as it was; a result that did not take its place
-    // is not left beside it.
-    WipeFile(output);
-    Fail(5, 10, "Error! I can't replace the message with " + output);
-  } else {
-    Fail(5, 10, "Error! I can't find " + output);
-  }
-  return false;
-}
-
-bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
-  PgpCall call;
-  if (!BuildPgpCall(action, request, call)) return false;
-  bool isNew = RunPgpCall(call);
-  bool taken = TakeAscOutput(call.Output, isNew);
-  ForgetExpectedOutputs();
-  return taken;
 }
 
 void DecryptMessage() {

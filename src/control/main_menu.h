@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "keys/spelling.h"
 #include "launch/pgpcommand.h"
+#include "launch/pgpoutput.h"
 #include "tui/menu.h"
 
 extern Menu MainMenu;
@@ -29,15 +31,6 @@ void SignMessage();
 void SignAndEncrypt();
 void EncryptToSeveral(bool sign);
 void EditRingPaths();
-
-// The spell checker, when "Always check spelling" is on and it has not run.
-void SpellingStep();
-// Puts the armoured result in the message's place when the run made it
-// (isNew); otherwise, or when it cannot be put there, the message stays as
-// it was and the user is told.
-bool TakeAscOutput(const std::string& output, bool isNew);
-// Builds and runs an armouring call and takes its result.
-bool RunArmouringCall(PgpAction action, const PgpRequest& request);
 
 // The recipients of items 9 and 10 into Run.RecipientList and
 // Run.RecipientCount; the list is shown and confirmed.  False when there

@@ -1,7 +1,8 @@
 #include "control/screen_phase.h"
 
 #include "config/config.h"
-#include "control/info_screens.h"
+#include "config/config_screen.h"
+#include "msgtools/info_screens.h"
 #include "control/main_menu.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
@@ -51,17 +52,9 @@ std::string CreditLine() {
 
 }  // namespace
 
-void NotThereYet(const std::string& what) {
-  DialogColors = DialogColorsBlue;
-  MessageBox(10, 10, what + " is not there yet.");
-}
-
-void ConfigScreenHotkey() { NotThereYet("The configuration screen"); }
-
 void RegisterGlobalHotkeys() {
   RegisterShellHotkeys();
-  HotkeyRegister(0x2E, HotkeyExtended, ConfigScreenHotkey);
-  HotkeyRegister(0x1F, HotkeyExtended, ConfigScreenHotkey);
+  RegisterConfigHotkeys();
   HotkeyRegister(0x17, HotkeyExtended, ShowDebugInfo);
 }
 

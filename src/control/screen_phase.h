@@ -37,9 +37,5 @@ void TerminateScreenRun();
 void NoteMessageOriginal(const std::string& copy);
 void ForgetMessageOriginal();
 
-// A box telling that a part of the program is not there yet.
-void NotThereYet(const std::string& what);
-// The configuration screen of Alt-C and Alt-S.
-void ConfigScreenHotkey();
 
 void ResetScreenPhase();

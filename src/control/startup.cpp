@@ -7,6 +7,7 @@
 #include "tui/refuse.h"
 #include "run/runstate.h"
 #include "run/version.h"
+#include "taglines/message_state.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
 #include "util/files.h"
@@ -269,8 +270,8 @@ void SetWorkingName(const std::string& full) {
   Run.MessageDir = dir;
   Run.MessageName = name;
   Run.MessageExt = ext;
-  if (ext == "." || ext.empty() || ExtIs(ext, ".ASC")) {
-    std::string working = dir + name + ".TMP";
+  const std::string working = WorkingMessageName(full);
+  if (working != full) {
     if (!FileExists(full)) {
       // Nothing to rename: a .TMP left by an earlier run is worked on.
       Run.MessageFile = working;
@@ -424,53 +425,6 @@ void CreateDefaultConfig() {
   WarnTooLongDefaults();
 }
 
-void ScanMessageState() {
-  Run.SignatureOnMessage = false;
-  Run.TaglineOnMessage = false;
-  std::string signature = Config.SignatureFile();
-  if (!signature.empty()) FindSignatureInMessage(signature, false);
-  TextReader in;
-  if (!in.Open(Run.MessageFile)) return;
-  std::string line;
-  while (!(Run.TaglineOnMessage && Run.SignatureOnMessage) && in.ReadLine(line))
-    if (line.compare(0, 4, "... ") == 0) Run.TaglineOnMessage = true;
-}
-
-void FindSignatureInMessage(const std::string& signatureFile, bool alternative) {
-  if (Run.SignatureOnMessage || !FileExists(signatureFile)) return;
-  std::string detection;
-  {
-    TextReader in;
-    if (!in.Open(signatureFile)) return;
-    std::string line;
-    while (in.ReadLine(line)) {
-      if (!alternative) {
-        if (UpperStr(line.substr(0, 9)) == "[COMMENT]") continue;
-        if (UpperStr(line.substr(0, 8)) == "[ALTSIG]") {
-          std::string rest = line.substr(8);
-          FindSignatureInMessage(rest.substr(0, rest.find(' ')), true);
-          continue;
-        }
-      }
-      std::string trimmed = TrimRight(line);
-      if (!trimmed.empty() && trimmed.find('@') == std::string::npos) {
-        detection = trimmed;
-        break;
-      }
-    }
-  }
-  if (detection.empty()) return;
-  TextReader message;
-  if (!message.Open(Run.MessageFile)) return;
-  std::string line;
-  while (message.ReadLine(line)) {
-    if (line.find(detection) != std::string::npos) {
-      Run.SignatureOnMessage = true;
-      return;
-    }
-  }
-}
-
 void ConsolePhase(const std::vector<std::string>& args) {
   Machine& m = M();
   m.SetTerminateHook(TerminateRun);
@@ -494,15 +448,10 @@ void ConsolePhase(const std::vector<std::string>& args) {
   if (args.size() < 2) ShowUsage(args.empty() ? std::string(ProgramName) : args[0]);
   std::string message;
   if (!UsablePath(args[1], message, true)) EndProgram(1);
-  {
-    // The working name must fit as well.
-    std::string dir, name, ext;
-    SplitPath(message, dir, name, ext);
-    bool renamed = ext == "." || ext.empty() || ExtIs(ext, ".ASC");
-    if (renamed && (dir + name + ".TMP").size() > RunPathMax) {
-      ConsoleRefusal(args[1], "The path is longer than 255 characters.");
-      EndProgram(1);
-    }
+  // The working name must fit as well.
+  if (WorkingMessageName(message).size() > RunPathMax) {
+    ConsoleRefusal(args[1], "The path is longer than 255 characters.");
+    EndProgram(1);
   }
 
   FindConfiguration(args.size() > 2 ? args[2] : std::string());

@@ -25,8 +25,6 @@ void ConsolePhase(const std::vector<std::string>& args);
 void ConfigNotFound();
 void ConfigCorrupt(const std::string& name);
 void CreateDefaultConfig();
-void ScanMessageState();
-void FindSignatureInMessage(const std::string& signatureFile, bool alternative);
 
 // Sets TzOffsetHours, TzHasDaylight and TzName from TzText and
 // CurrentDateTime.

@@ -18,3 +18,7 @@ void CheckSpelling() {
   WipeEditorLeftovers(Run.MessageFile);
   Run.SpellingChecked = true;
 }
+
+void SpellingStep() {
+  if (Config.AlwaysCheckSpelling() && !Run.SpellingChecked) CheckSpelling();
+}

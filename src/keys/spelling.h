@@ -4,3 +4,6 @@
 // Runs the configured spell checker on the message, wipes the backups it
 // leaves beside it, and notes that the check has run.
 void CheckSpelling();
+// CheckSpelling when "Always check spelling" is on and it has not run yet:
+// before the first operation that encrypts or signs, and at quit.
+void SpellingStep();

@@ -380,6 +380,19 @@ bool Machine::Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool Machine::RenameReplacing(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return false;
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Machine::SyncDir(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 bool Machine::Erase(const std::string& path) {
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) != 0) return false;

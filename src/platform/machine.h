@@ -137,6 +137,12 @@ class Machine {
   virtual bool SetAttributes(const std::string& path, uint8_t attr);
   // Rename that never replaces an existing name.
   virtual bool Rename(const std::string& from, const std::string& to);
+  // Rename that puts from in the place of to in one step, replacing what
+  // is there (a link at to is itself replaced; nothing behind it is
+  // touched).
+  virtual bool RenameReplacing(const std::string& from, const std::string& to);
+  // Forces the entries of a directory (a rename into it) onto the disk.
+  virtual bool SyncDir(const std::string& dir);
   virtual bool Erase(const std::string& path);  // unlink, never a directory
   // Kind None when nothing is there.
   virtual FileStamp FileIdentity(const std::string& path);

@@ -5,30 +5,11 @@
 #include "run/runstate.h"
 #include "util/files.h"
 #include "util/paths.h"
-#include "util/random.h"
 #include "util/text.h"
 
 namespace {
 
 std::vector<ExpectedOutput> Noted;
-
-// Creates an empty file of a fresh name (mode 0600) in dir.
-bool MakeFreshFile(const std::string& dir, std::string& made) {
-  Machine& m = M();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t r = RandomNext();
-    std::string name = dir + ".orvenix-" + HexText(uint32_t(r >> 32), 8) + HexText(uint32_t(r), 8);
-    int h;
-    int rc = m.FileOpen(name, OpenMode::CreateNew, h);
-    if (rc == DosOk) {
-      m.FileClose(h);
-      made = name;
-      return true;
-    }
-    if (rc != DosFileExists) return false;
-  }
-  return false;
-}
 
 // File names compared without regard to the case of ASCII letters.
 std::string FoldName(const std::string& name) {
@@ -39,6 +20,23 @@ std::string FoldName(const std::string& name) {
 }
 
 }  // namespace
+
+std::string WorkingMessageName(const std::string& name) {
+  std::string dir, base, ext;
+  SplitPath(name, dir, base, ext);
+  if (ext == "." || ext.empty() || ExtIs(ext, ".ASC")) return dir + base + ".TMP";
+  return name;
+}
+
+bool WipeMessageForGood() {
+  bool ok = true;
+  for (const std::string& name : {Run.MessageFile, Run.GivenMessageFile}) {
+    if (name.empty()) continue;
+    PathKind kind = M().KindOf(name);
+    if (kind == PathKind::Regular || kind == PathKind::Link) ok = WipeFile(name) && ok;
+  }
+  return ok;
+}
 
 std::string MessageAsideName(const std::string& message) { return message + ".orvenix-old"; }
 
@@ -60,7 +58,7 @@ bool ReplaceMessage(const std::string& newFile) {
   std::string incoming = source;
   bool copied = false;
   if (sourceDir != dir) {
-    if (!MakeFreshFile(dir, incoming)) return false;
+    if (!CreateFreshFile(dir, incoming)) return false;
     if (!CopyFile(source, incoming)) {
       WipeFile(incoming);
       return false;

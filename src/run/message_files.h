@@ -15,6 +15,15 @@
 // result is false.
 bool ReplaceMessage(const std::string& newFile);
 
+// The working name of a message given under name: with the extension .ASC,
+// a bare dot or none it is worked on under the extension .TMP, otherwise
+// under name itself.
+std::string WorkingMessageName(const std::string& name);
+
+// Wipes whatever lies under the message's working and given names (files
+// and links); false when one of them could not be wiped.
+bool WipeMessageForGood();
+
 // The name the message is moved aside to while it is replaced.
 std::string MessageAsideName(const std::string& message);
 

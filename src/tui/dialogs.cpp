@@ -47,20 +47,43 @@ std::string Cut(const std::string& s, int length) {
 
 // ---- The line editor ----------------------------------------------------------
 
-void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
-  Machine& m = M();
-  const size_t limit = maxLen == 0 ? 255 : maxLen;
+namespace {
+
+// The start of an edit: the cursor shape of the insert mode, and the old
+// value typed in again through the same rules as the keys (a NUL in it
+// would turn the next character into an editing key).  Gives the shape the
+// cursor had.
+uint16_t StartEdit(const std::string& old) {
   uint16_t shape;
   GetCursorShape(shape);
   SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
-
-  // The old value is typed in again through the same rules as the keys; a
-  // NUL in it would turn the next character into an editing key.
-  const std::string old = s;
   std::string retype;
   for (char c : old)
     if (c != 0) retype += c;
   KeyPushBackAppend(retype);
+  return shape;
+}
+
+// The next key with the kind's rule applied (p is the cursor in s); false
+// for a key that EditNumeric drops.
+bool EditKey(uint8_t kind, const std::string& s, size_t p, uint8_t& k) {
+  k = GetKey();
+  if (kind == EditUpper)
+    k = UpCaseChar(k);
+  else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
+    k = UpCaseChar(k);
+  else if (kind == EditNumeric)
+    return k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A);
+  return true;
+}
+
+}  // namespace
+
+void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
+  Machine& m = M();
+  const size_t limit = maxLen == 0 ? 255 : maxLen;
+  const std::string old = s;
+  const uint16_t shape = StartEdit(old);
   s.clear();
   size_t p = 0;  // the cursor is before s[p]
 
@@ -71,14 +94,8 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
   };
 
   for (;;) {
-    uint8_t k = GetKey();
-    if (kind == EditUpper)
-      k = UpCaseChar(k);
-    else if (kind == EditWords && (p == 0 || s[p - 1] == ' '))
-      k = UpCaseChar(k);
-    else if (kind == EditNumeric &&
-             !(k == 0 || k == 8 || k == 25 || k == 27 || k == 13 || (k >= 0x2B && k <= 0x3A)))
-      continue;
+    uint8_t k;
+    if (!EditKey(kind, s, p, k)) continue;
 
     if (k == 0) {
       switch (GetKey()) {
@@ -166,12 +183,91 @@ void EditLine(std::string& s, uint8_t maxLen, uint8_t kind) {
   SetCursorShape(shape);
 }
 
+namespace {
+
+// A field narrower than the value it edits: the same keys and rules as
+// EditLine, up to maxLen characters, while the field shows the part around
+// the cursor.  The whole field is drawn again after every key.
+void EditScrolled(std::string& s, uint8_t maxLen, int width, uint8_t kind) {
+  Machine& m = M();
+  const size_t limit = maxLen == 0 ? 255 : maxLen;
+  const size_t shownWidth = size_t(std::max(width, 1));
+  const std::string old = s;
+  const uint16_t shape = StartEdit(old);
+  s.clear();
+  size_t p = 0;      // the cursor is before s[p]
+  size_t first = 0;  // the first character the field shows
+
+  const int fieldX = m.WhereX(), fieldY = m.WhereY();
+  auto draw = [&] {
+    if (p < first) first = p;
+    if (p >= first + shownWidth) first = p - shownWidth + 1;
+    std::string part = s.substr(std::min(first, s.size()), shownWidth);
+    if (kind == EditHidden) part.assign(part.size(), '.');
+    part.resize(shownWidth, ' ');
+    m.GotoXY(fieldX, fieldY);
+    m.ConsoleWrite(part);
+    m.GotoXY(fieldX + int(p - first), fieldY);
+  };
+
+  for (;;) {
+    // The retyped old value is drawn once, when it is all in.
+    if (KeyPushBack.empty()) draw();
+    uint8_t k;
+    if (!EditKey(kind, s, p, k)) continue;
+
+    if (k == 0) {
+      switch (GetKey()) {
+        case ScanHome: p = 0; break;
+        case ScanEnd: p = s.size(); break;
+        case ScanLeft: if (p > 0) --p; break;
+        case ScanRight: if (p < s.size()) ++p; break;
+        case ScanIns:
+          InsertMode = !InsertMode;
+          SetCursorShape(InsertMode ? CursorUnderline : CursorBlock);
+          break;
+        case ScanDel: if (p < s.size()) s.erase(p, 1); break;
+        default: break;
+      }
+    } else if (k == 8) {
+      if (p > 0) s.erase(--p, 1);
+    } else if (k == 25) {
+      s.clear();
+      p = 0;
+    } else if (k == 27) {
+      if (EscMode == 3)
+        s = old;
+      else
+        s.clear();
+      break;
+    } else if (k == 13) {
+      break;
+    } else if (k >= 32) {
+      if (s.size() >= limit && (InsertMode || p >= limit)) {
+        ErrorBeep();
+        continue;
+      }
+      if (p == s.size())
+        s += char(k);
+      else if (InsertMode)
+        s.insert(p, 1, char(k));
+      else
+        s[p] = char(k);
+      ++p;
+    }
+  }
+  m.ConsoleWriteLn();
+  SetCursorShape(shape);
+}
+
+}  // namespace
+
 // ---- Input boxes --------------------------------------------------------------
 
 namespace {
 
 void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn, std::string& value,
-              uint8_t maxLenIn, uint8_t kind) {
+              uint8_t maxLenIn, uint8_t kind, bool scroll = false) {
   Machine& m = M();
   uint8_t savedAttr = m.TextAttr;
   uint16_t savedShape;
@@ -208,7 +304,12 @@ void InputBox(uint8_t y, const std::string& promptIn, const std::string* hintIn,
   w.WindowSetColor(c.FieldAttr);
   SetTextColor(c.FieldAttr);
   w.WindowPaintAtCursor(field);
-  if (kind <= EditNumeric) EditLine(value, uint8_t(field), kind);
+  if (kind <= EditNumeric) {
+    if (scroll && field < maxLen)
+      EditScrolled(value, uint8_t(maxLen), field, kind);
+    else
+      EditLine(value, uint8_t(field), kind);
+  }
   HideCursor();
   w.WindowClose(c.CloseDelay);
   SetCursorShape(savedShape);
@@ -225,6 +326,11 @@ void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t
 void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
                        std::string& value, uint8_t maxLen, uint8_t kind) {
   InputBox(y, prompt, &hint, value, maxLen, kind);
+}
+
+void InputLineWithHintScrolled(uint8_t y, const std::string& prompt, const std::string& hint,
+                               std::string& value, uint8_t maxLen, uint8_t kind) {
+  InputBox(y, prompt, &hint, value, maxLen, kind, true);
 }
 
 // ---- Questions and messages ---------------------------------------------------

@@ -33,6 +33,11 @@ void InputLine(uint8_t y, const std::string& prompt, std::string& value, uint8_t
                uint8_t kind);
 void InputLineWithHint(uint8_t y, const std::string& prompt, const std::string& hint,
                        std::string& value, uint8_t maxLen, uint8_t kind);
+// The same box for a value that must never be cut (a path, a command
+// line): when the box leaves less room than maxLen, the field scrolls
+// sideways, so that it still holds maxLen characters; more are refused.
+void InputLineWithHintScrolled(uint8_t y, const std::string& prompt, const std::string& hint,
+                               std::string& value, uint8_t maxLen, uint8_t kind);
 // x or y 0 centres.
 bool AskYesNo(uint8_t x, uint8_t y, const std::string& question, bool defaultAnswer);
 // A question before something that destroys the message: Yes is offered

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "util/paths.h"
 #include "util/random.h"
+#include "util/text.h"
 
 namespace {
 
@@ -154,5 +155,54 @@ bool WipeFile(const std::string& name) {
     if (opened && m.Rename(current, dir + "~")) current = dir + "~";
   }
   m.Erase(current);
+  return true;
+}
+
+bool CreateFreshFile(const std::string& dir, std::string& made) {
+  Machine& m = M();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t r = RandomNext();
+    std::string name = dir + ".orvenix-" + HexText(uint32_t(r >> 32), 8) + HexText(uint32_t(r), 8);
+    int h;
+    int rc = m.FileOpen(name, OpenMode::CreateNew, h);
+    if (rc == DosOk) {
+      m.FileClose(h);
+      made = name;
+      return true;
+    }
+    if (rc != DosFileExists) return false;
+  }
+  return false;
+}
+
+bool ReplaceFileContents(const std::string& name, const uint8_t* bytes, long count) {
+  Machine& m = M();
+  if (name.empty()) return false;
+  const std::string full = m.MakeAbsolute(name);
+  PathKind kind = m.KindOf(full);
+  if (kind != PathKind::None && kind != PathKind::Regular) return false;
+  uint8_t attr = 0;
+  if (kind == PathKind::Regular && (!m.GetAttributes(full, attr) || (attr & AttrReadOnly)))
+    return false;
+
+  std::string dir, base, ext, fresh;
+  SplitPath(full, dir, base, ext);
+  if (!CreateFreshFile(dir, fresh)) return false;
+  int h;
+  bool ok = m.FileOpen(fresh, OpenMode::ReadWrite, h) == DosOk;
+  if (ok) {
+    ok = m.FileWrite(h, bytes, count) == count;
+    ok = ok && m.FileSync(h);
+    ok = m.FileClose(h) && ok;
+  }
+  // What lies at the name now must still be a file we may replace.
+  kind = m.KindOf(full);
+  ok = ok && (kind == PathKind::None || kind == PathKind::Regular);
+  ok = ok && m.RenameReplacing(fresh, full);
+  if (!ok) {
+    m.Erase(fresh);
+    return false;
+  }
+  m.SyncDir(dir);
   return true;
 }

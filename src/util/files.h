@@ -2,6 +2,7 @@
 // wipe.  None of them shows anything; each reports by its result.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A regular file (links followed) or, with "*" and "?", any match.
@@ -22,6 +23,17 @@ bool CopyFile(const std::string& source, const std::string& destination);
 // erases it.  A symbolic link is removed and nothing behind it touched.
 // False only when the file cannot be found or its attributes not reset.
 bool WipeFile(const std::string& name);
+
+// Creates an empty file of a fresh name (".orvenix-" and 16 hexadecimal
+// digits, mode 0600) in dir, which is empty or ends in "/".
+bool CreateFreshFile(const std::string& dir, std::string& made);
+// Gives name the bytes as its whole new contents in one step: they are
+// written to a fresh file beside it (mode 0600), forced onto the disk and
+// renamed into its place, so that name always holds either all of its old
+// contents or all of the new ones.  A link, anything but a regular file or
+// a read-only file at name is refused.  On false name is as it was and no
+// new file is left behind.
+bool ReplaceFileContents(const std::string& name, const uint8_t* bytes, long count);
 
 // Looks for the file in each directory of PATH (":"-separated, empty
 // entries skipped), in order; the first hit as an absolute path.

@@ -1,8 +1,10 @@
 #include "util/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
+#include "util/files.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ LineEnd StyleOf(int handle) {
 }
 
 }  // namespace
+
+LineEnd TextHandleStyle(int handle) { return StyleOf(handle); }
 
 LineEnd TextFileStyle(const std::string& path) {
   int h;
@@ -47,6 +51,7 @@ bool TextReader::Open(const std::string& path) {
   }
   Handle = h;
   Finished = false;
+  ReadError = false;
   Pos = Len = 0;
   return true;
 }
@@ -63,6 +68,7 @@ bool TextReader::Fill() {
   if (Handle < 0 || Finished) return false;
   long got = M().FileRead(Handle, Buffer, sizeof Buffer);
   if (got <= 0) {
+    if (got < 0) ReadError = true;
     Finished = true;
     return false;
   }
@@ -70,16 +76,29 @@ bool TextReader::Fill() {
   return true;
 }
 
-bool TextReader::ReadLine(std::string& line) {
+size_t TextReader::RunEnd() {
+  const void* lf = memchr(Buffer + Pos, '\n', Len - Pos);
+  size_t end = lf ? size_t(static_cast<const uint8_t*>(lf) - Buffer) : Len;
+  if (const void* cr = memchr(Buffer + Pos, '\r', end - Pos))
+    end = size_t(static_cast<const uint8_t*>(cr) - Buffer);
+  if (const void* eof = memchr(Buffer + Pos, 0x1A, end - Pos))
+    end = size_t(static_cast<const uint8_t*>(eof) - Buffer);
+  return end;
+}
+
+bool TextReader::ReadLine(std::string& line) { return ReadLine(line, std::string::npos); }
+
+bool TextReader::ReadLine(std::string& line, size_t keep) {
   line.clear();
   bool any = false;
   for (;;) {
     if (Pos >= Len && !Fill()) return any;
     // Take the run of ordinary bytes at once.
-    size_t end = Pos;
-    while (end < Len && Buffer[end] != '\n' && Buffer[end] != '\r' && Buffer[end] != 0x1A) ++end;
+    size_t end = RunEnd();
     if (end > Pos) {
-      line.append(reinterpret_cast<const char*>(Buffer + Pos), end - Pos);
+      if (line.size() < keep)
+        line.append(reinterpret_cast<const char*>(Buffer + Pos),
+                    std::min(end - Pos, keep - line.size()));
       any = true;
       Pos = end;
       continue;
@@ -93,7 +112,7 @@ bool TextReader::ReadLine(std::string& line) {
     }
     // 0x1A: the end of the file when nothing follows it, else a character.
     if (Pos >= Len && !Fill()) return any;
-    line += char(0x1A);
+    if (line.size() < keep) line += char(0x1A);
     any = true;
   }
 }
@@ -112,13 +131,13 @@ bool TextWriter::Create(const std::string& path, LineEnd style) {
   return true;
 }
 
-bool TextWriter::Append(const std::string& path) {
+bool TextWriter::Append(const std::string& path, LineEnd fresh) {
   Close();
   Failed = false;
   Machine& m = M();
   int h;
   if (m.KindOf(path) == PathKind::None) {
-    Ending = LineEnd::CrLf;
+    Ending = fresh;
     if (m.FileOpen(path, OpenMode::CreateNew, h) != DosOk) return false;
     Handle = h;
     return true;
@@ -131,6 +150,7 @@ bool TextWriter::Append(const std::string& path) {
     m.FileClose(h);
     return false;
   }
+  if (size == 0) Ending = fresh;
   if (size > 0) {
     if (!m.FileSeek(h, size - 1) || m.FileRead(h, &last, 1) != 1) {
       m.FileClose(h);
@@ -190,4 +210,58 @@ bool TextWriter::Close() {
   Handle = -1;
   Pending.clear();
   return !Failed;
+}
+
+// ---- Appending one file to another --------------------------------------------
+
+namespace {
+
+// Puts the destination back as it was before an append: its size, and the
+// final 0x1A that the append dropped (when even that byte cannot be written
+// the text stays without its end mark).  One that did not exist is wiped.
+void UndoAppend(const std::string& path, const FileStamp& before, bool hadEof) {
+  Machine& m = M();
+  if (before.Kind == PathKind::None) {
+    if (m.KindOf(path) == PathKind::Regular) WipeFile(path);
+    return;
+  }
+  int h;
+  if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return;
+  const int64_t text = hadEof ? before.Size - 1 : before.Size;
+  if (m.FileSeek(h, text) && m.FileTruncate(h) && hadEof) {
+    const uint8_t eof = 0x1A;
+    if (m.FileWrite(h, &eof, 1) != 1 && m.FileSeek(h, text)) m.FileTruncate(h);
+  }
+  m.FileClose(h);
+}
+
+}  // namespace
+
+bool AppendTextLines(const std::string& source, const std::string& destination) {
+  Machine& m = M();
+  const FileStamp before = m.FileIdentity(destination);
+  const FileStamp from = m.FileIdentity(source);
+  // A file appended to itself would never reach its end.
+  if (before.Kind != PathKind::None && from.Kind != PathKind::None &&
+      before.Device == from.Device && before.Inode == from.Inode)
+    return false;
+  TextReader in;
+  if (!in.Open(source)) return false;
+  bool hadEof = false;
+  if (before.Kind == PathKind::Regular && before.Size > 0) {
+    int h;
+    uint8_t last = 0;
+    if (m.FileOpen(destination, OpenMode::Read, h) == DosOk) {
+      hadEof = m.FileReadAt(h, before.Size - 1, &last, 1) == 1 && last == 0x1A;
+      m.FileClose(h);
+    }
+  }
+  TextWriter out;
+  if (!out.Append(destination, in.Style())) return false;
+  std::string line;
+  bool ok = true;
+  while (ok && in.ReadLine(line)) ok = out.WriteLine(line);
+  ok = out.Close() && ok;
+  if (!ok) UndoAppend(destination, before, hadEof);
+  return ok;
 }

@@ -19,6 +19,9 @@ inline const char* LineEndBytes(LineEnd style) { return style == LineEnd::Lf ? "
 // The style of an existing file; CR LF when it has no line end or cannot
 // be read.
 LineEnd TextFileStyle(const std::string& path);
+// The same for an open file, read from its current position on (which the
+// scan moves).
+LineEnd TextHandleStyle(int handle);
 
 class TextReader {
  public:
@@ -31,15 +34,22 @@ class TextReader {
   bool Open(const std::string& path);
   // The next line without its line end; false at the end of the file.
   bool ReadLine(std::string& line);
+  // The same, keeping at most keep characters of it; the rest is skipped.
+  bool ReadLine(std::string& line, size_t keep);
+  // A read failed (which ended the file early).
+  bool Failed() const { return ReadError; }
   void Close();
   bool IsOpen() const { return Handle >= 0; }
   LineEnd Style() const { return Ending; }
 
  private:
   bool Fill();
+  // Where the run of bytes from Pos on ends: the next CR, LF or 0x1A.
+  size_t RunEnd();
 
   int Handle = -1;
   bool Finished = false;
+  bool ReadError = false;
   LineEnd Ending = LineEnd::CrLf;
   size_t Pos = 0, Len = 0;
   uint8_t Buffer[8192];
@@ -54,10 +64,11 @@ class TextWriter {
 
   // A new or emptied file (mode 0600 when new, never through a link).
   bool Create(const std::string& path, LineEnd style = LineEnd::CrLf);
-  // Appends in the file's own style; a missing file is created with CR LF.
-  // A final 0x1A is dropped and a last line without a line end is ended
-  // first, so the new lines start lines of their own.
-  bool Append(const std::string& path);
+  // Appends in the file's own style; a missing or empty file takes fresh
+  // (a missing one is created, mode 0600).  A final 0x1A is dropped and a
+  // last line without a line end is ended first, so the new lines start
+  // lines of their own.
+  bool Append(const std::string& path, LineEnd fresh = LineEnd::CrLf);
   bool Write(const std::string& text);  // no line end
   bool WriteLine(const std::string& line);
   // Writes what is pending and closes; false when any write failed.
@@ -73,3 +84,9 @@ class TextWriter {
   LineEnd Ending = LineEnd::CrLf;
   std::string Pending;
 };
+
+// Adds every line of source to the end of destination as TextWriter::Append
+// does (in the destination's style, its last line ended first); a missing or
+// empty destination takes the source's style.  A failed append leaves the
+// destination as it was.
+bool AppendTextLines(const std::string& source, const std::string& destination);

@@ -352,19 +352,22 @@ TEST_F(MenuTest, DecliningToQuitGoesBackToTheMenu) {
   EXPECT_EQ(ReadFile(Asc()), Original);
 }
 
-TEST_F(MenuTest, ItemsStillToComeSayNotThereYet) {
-  const int items[] = {7, 12, 13, 15, 16};
-  std::string rows[5];
+TEST_F(MenuTest, SetupConfigurationChangesTheSettingsAndSavesThem) {
+  std::string title;
   Start();
-  for (int i = 0; i < 5; ++i) {
-    Choose(items[i]);
-    Grab(rows[i], 12);
-    AnyKey();
-  }
+  Choose(16);
+  Grab(title, 3);
+  Rec.QueueKey(13);  // "Text editor"
+  Type(std::string(1, char(25)) + "/bin/ed @F");
+  Settle();
+  Rec.QueueKey(27);
   Quit();
   EXPECT_EQ(RunScreen(), 0);
-  for (auto& row : rows) EXPECT_TRUE(Has(row, " is not there yet.")) << row;
-  EXPECT_TRUE(Has(rows[4], "The configuration screen"));
+  EXPECT_TRUE(Has(title, " Configuration ")) << title;
+  EXPECT_EQ(Config.EditorCommand(), "/bin/ed @F");
+  const std::string file = ReadFile(ConfigPath());
+  ASSERT_EQ(file.size(), 777u);
+  EXPECT_EQ(file.substr(88, 11), "\x0A/bin/ed @F");
 }
 
 TEST_F(MenuTest, TheSpellCheckerRunsOnceBeforeTheFirstEncryption) {

@@ -17,7 +17,7 @@ struct EntryCase {
 
 class EntryModeTest : public ScreenTest, public ::testing::WithParamInterface<EntryCase> {};
 
-TEST_P(EntryModeTest, TheEditorRunsFirstOnTheBareConsoleWhenAsked) {
+TEST_P(EntryModeTest, EditorRunsFirstOnTheConsoleWhenAsked) {
   const EntryCase& c = GetParam();
   Config.SetEntryMode(c.Mode);
   WriteFile(::Run.MessageFile, c.Message);
@@ -107,17 +107,18 @@ TEST_F(ScreenTest, GlobalShortcutsWorkFromTheMenu) {
   Rec.QueueCall([&] { afterBeep = Rec.Video(); });
   AnyKey();
   Rec.QueueAltKey('C');
-  Grab(config, 12);
-  AnyKey();
+  Grab(config, 3);
+  Rec.QueueKey(27);  // leaves it, saving
   Rec.QueueAltKey('S');
-  AnyKey();
+  Settle();
+  Rec.QueueKey(27);
   Rec.QueueAltKey('J');  // the shell
   Quit();
   EXPECT_EQ(RunScreen(), 0);
   EXPECT_TRUE(Has(debug, "Detailed debug information")) << debug;
   EXPECT_EQ(Rec.Beeps, beeps + 1);
   EXPECT_EQ(afterBeep, withBox);
-  EXPECT_TRUE(Has(config, "The configuration screen is not there yet.")) << config;
+  EXPECT_TRUE(Has(config, " Configuration ")) << config;
   ASSERT_EQ(Calls.size(), 1u);
   EXPECT_EQ(Calls[0].Path, Rec.MakeAbsolute(ShellProgram()));
 }

@@ -5,6 +5,7 @@
 
 #include "run/message_files.h"
 #include "control_fixture.h"
+#include "taglines/message_state.h"
 
 namespace {
 

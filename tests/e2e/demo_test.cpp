@@ -38,12 +38,13 @@ TEST(DemoE2E, EncryptTheReplyOpenItWithGpgAndDecryptItAgain) {
   // The demo runs the programs of the build beside it.
   const std::string top = RealPath(e2e::BinDir() + "/../..");
   const std::string script = top + "/scripts/demo.sh";
-  if (top.empty() || access(script.c_str(), X_OK) != 0 ||
-      RealPath(top + "/build/bin") != RealPath(e2e::BinDir()))
-    GTEST_SKIP() << "the demo runs on the build in the source tree";
+  if (top.empty() || access(script.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "the demo runs on a build in the source tree";
 
   e2e::Session s;
-  ASSERT_TRUE(s.Start({script}));
+  e2e::StartOptions options;
+  options.Env = {"ORVENIX_BIN=" + e2e::BinDir()};
+  ASSERT_TRUE(s.Start({script}, options));
   ASSERT_TRUE(s.WaitFor("Press Enter to start Orvenix.", 60000)) << s.Describe();
   std::string reply = WordAfter(s.Capture(), "The reply ");
   ASSERT_EQ(reply.rfind("/tmp/ovd-", 0), 0u) << s.Describe();

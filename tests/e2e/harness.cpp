@@ -372,7 +372,15 @@ bool Session::Tmux(const std::vector<std::string>& args, std::string* out) {
 }
 
 bool Session::Start(const std::vector<std::string>& argv, const StartOptions& options) {
-  if (RootDir.empty() || argv.empty() || Started) return false;
+  if (RootDir.empty() || argv.empty()) return false;
+  if (Started) {
+    // A restart in the same environment: a new server, on a socket of its
+    // own, for the new program (the old one may still be going away).
+    EndProgram();
+    Tmux({"kill-server"});
+    Started = false;
+    Socket += "r";
+  }
   std::vector<std::string> env = {"HOME=" + Home(),       "XDG_CONFIG_HOME=" + ConfigHome(),
                                   "PGPPATH=" + PgpPath(), "TEMP=" + Temp(),
                                   "TERM=" + options.Term};

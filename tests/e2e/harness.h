@@ -99,7 +99,9 @@ class Session {
   std::string PgpPath() const { return RootDir + "/pgp"; }
   std::string Temp() const { return RootDir + "/tmp"; }
 
-  // Starts argv[0] (a path) with its arguments in a new tmux server.
+  // Starts argv[0] (a path) with its arguments in a new tmux server; once
+  // more after the first program has ended, a restart in the same
+  // environment.
   bool Start(const std::vector<std::string>& argv, const StartOptions& options = StartOptions());
 
   // tmux key names: "Enter", "Escape", "Up", "F1", "BSpace", "M-x", "C-c".

@@ -401,7 +401,18 @@ TEST_F(MenuE2E, LettersCycleSharedHotkeysChooseUniqueOnesAndTheExitItemCloses) {
   // The hotkeys of a greyed and a disabled item choose nothing and leave
   // the bar; the exit item's letter chooses it, and it counts as backing out.
   ASSERT_TRUE(S.Keys({"g"}) && S.Keys({"d"}));
-  ASSERT_TRUE(S.Keys({"q"}) && Result("Menu: 18 Quit menu, Chosen 1 Cancelled 1")) << S.Describe();
+  // The menu closes right after it shows the exit item's result, which may
+  // be gone before a capture sees it; only the exit item both chooses and
+  // cancels, and only that result is followed by "Menu closed".
+  ASSERT_TRUE(S.Keys({"q"}));
+  const std::string exitResult =
+      "#" + std::to_string(Results + 1) + " Menu: 18 Quit menu, Chosen 1 Cancelled 1 ";
+  const std::string closedResult = "#" + std::to_string(Results + 2) + " Menu closed ";
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen& s) {
+    return s.Row(ResultRow, 3, int(exitResult.size())) == exitResult ||
+           s.Row(ResultRow, 3, int(closedResult.size())) == closedResult;
+  })) << S.Describe();
+  ++Results;
   ASSERT_TRUE(Result("Menu closed")) << S.Describe();
   // The menu and its shadow are gone: the background shows again.
   ASSERT_TRUE(S.WaitForGone("Demo Menu"));

@@ -542,6 +542,62 @@ TEST_F(PgpTest, EditOwnKeyAndAnothersTrust) {
   EXPECT_NE(trust.Stdout.find(g->Dave + ":5:"), std::string::npos) << trust.Stdout;
 }
 
+TEST_F(PgpTest, KeyGenerationAsksOnTheTerminalAndWritesTheRingsInUse) {
+  const std::string pub = W("other pub.pgp"), sec = W("other sec.pgp");
+  RunOutcome r = PgpTty({"-kg", "+PubRing=" + pub, "+SecRing=" + sec},
+                        {{"enter desired number of bits: ", "2\n"},
+                         {"Enter a user ID for your public key: ", "Erin Example <erin@example.org>\n"},
+                         {"Enter pass phrase: ", "erin pass\n"},
+                         {"Enter same pass phrase again: ", "not the same\n"},
+                         {"Try again.", ""},
+                         {"Enter pass phrase: ", "erin pass\n"},
+                         {"Enter same pass phrase again: ", "erin pass\n"}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_TRUE(r.DialogueDone) << r.Output;
+  EXPECT_EQ(r.Output.find("erin pass"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("an RSA subkey of the same size that"), std::string::npos) << r.Output;
+  // The new key is in the named rings, and only there.
+  Ring ring = ReadRing(pub);
+  ASSERT_EQ(ring.Keys.size(), 1u);
+  EXPECT_EQ(ring.Keys[0].UserIds, std::vector<std::string>{"Erin Example <erin@example.org>"});
+  EXPECT_EQ(ring.Keys[0].Primary.Bits, 2048u);
+  ASSERT_EQ(ReadRing(sec).Keys.size(), 1u);
+  EXPECT_EQ(FileMode(sec), 0600u);
+  EXPECT_EQ(ReadRing(Home + "/PUBRING.PGP").Keys.size(), 3u);
+  // It signs with the pass phrase given, from the secret ring named.
+  Note();
+  r = Pgp({"-sat", "note.txt", "-u", "erin", "+PubRing=" + pub, "+SecRing=" + sec, "+batchmode"},
+          {{"PGPPASS", "erin pass"}});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+
+  // Refused answers end with PGP 2.6's key generation code.
+  r = PgpTty({"-kg"}, {{"enter desired number of bits: ", "99\n"}});
+  EXPECT_EQ(r.Exit, 10) << r.Output;
+  r = PgpTty({"-kg"}, {{"number of bits: ", "\n"}, {"for your public key: ", "\n"}});
+  EXPECT_EQ(r.Exit, 10) << r.Output;
+  ExpectNoLeftovers();
+}
+
+TEST_F(PgpTest, KeyCommandsOnAKeyThatIsNotThereGivePgp26Codes) {
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+  } cases[] = {
+      {{"-kr", "nobody"}, 16},  {{"-ke", "nobody"}, 14},   {{"-kvc", "nobody"}, 15},
+      {{"-kc", "nobody"}, 17},  {{"-ks", "nobody"}, 18},   {{"-krs", "nobody"}, 19},
+      {{"-kxa", "nobody", W("k.asc")}, 13},
+  };
+  const std::string before = ReadFile(Home + "/PUBRING.PGP");
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.Args;
+    args.push_back("+batchmode");
+    RunOutcome r = Pgp(args);
+    EXPECT_EQ(r.Exit, c.Exit) << c.Args[0] << "\n" << r.Output;
+  }
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), before);
+  EXPECT_FALSE(Exists(W("k.asc")));
+}
+
 TEST_F(PgpTest, PassPhraseFromPgppassIsNotKeptPastTheRun) {
   Note();
   RunOutcome r = Pgp({"-sat", "note.txt", "-u", "bob", "+batchmode"});  // no pass phrase

@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "config/config.h"
+#include "config/config_screen.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
+#include "groups/grouplist.h"
 #include "tui/clock.h"
 #include "tui/interface.h"
 #include "util/random.h"
@@ -22,11 +24,13 @@ void ResetProgramState() {
   InitCaseTables();
   ResetRunState();
   ResetConfig();
+  ResetConfigScreen();
   ResetRandom();
   ResetMessageFiles();
   ResetInterfaceState();
   ResetClock();
   ResetScreenPhase();
+  ResetGroups();
 }
 
 void ScriptedTest::SetUp() {

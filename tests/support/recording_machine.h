@@ -9,8 +9,8 @@
 
 class RecordingMachine : public ScriptedMachine {
  public:
-  // "write N", "sync", "truncate", "rename FROM TO", "erase NAME" with the
-  // names' last components.
+  // "write N", "sync", "truncate", "rename FROM TO", "replace FROM TO",
+  // "erase NAME" with the names' last components.
   std::vector<std::string> Events;
   int64_t LargestWritten = 0;    // largest size a file reached while written
   std::string Written;           // every byte written, in order
@@ -47,6 +47,14 @@ class RecordingMachine : public ScriptedMachine {
       return false;
     }
     return Machine::Rename(from, to);
+  }
+  bool RenameReplacing(const std::string& from, const std::string& to) override {
+    Events.push_back("replace " + Last(from) + " " + Last(to));
+    if (!FailRenameTo.empty() && to == FailRenameTo) {
+      FailRenameTo.clear();
+      return false;
+    }
+    return Machine::RenameReplacing(from, to);
   }
   bool Erase(const std::string& path) override {
     Events.push_back("erase " + Last(path));

@@ -188,3 +188,48 @@ TEST_F(FilesTest, ExistsRenameDeleteAndPathSearch) {
   EXPECT_EQ(hit, M().MakeAbsolute(Path("bin2/tool")));
   EXPECT_FALSE(SearchAlongPath("nothing", hit));
 }
+
+TEST_F(FilesTest, ReplacingContentsWritesANewFileSyncsItAndRenamesItIntoPlace) {
+  WriteFile(Path("settings"), "old");
+  chmod(Path("settings").c_str(), 0644);
+  const std::string bytes(777, 'n');
+  ASSERT_TRUE(ReplaceFileContents(Path("settings"), reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  long(bytes.size())));
+  EXPECT_EQ(ReadFile(Path("settings")), bytes);
+  ASSERT_EQ(Rec.Events.size(), 3u);
+  EXPECT_EQ(Rec.Events[0], "write 777");
+  EXPECT_EQ(Rec.Events[1], "sync");
+  EXPECT_EQ(Rec.Events[2].rfind("replace .orvenix-", 0), 0u) << Rec.Events[2];
+  EXPECT_EQ(Rec.Events[2].substr(Rec.Events[2].size() - 9), " settings");
+  struct stat st;
+  ASSERT_EQ(stat(Path("settings").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"settings"});
+  // A name with nothing there yet.
+  ASSERT_TRUE(ReplaceFileContents(Path("fresh"), reinterpret_cast<const uint8_t*>("x"), 1));
+  EXPECT_EQ(ReadFile(Path("fresh")), "x");
+}
+
+TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileWholeAndNothingBeside) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>("new contents");
+  auto attempt = [&](const std::string& name) { return ReplaceFileContents(name, bytes, 12); };
+  WriteFile(Path("settings"), "old");
+  WriteFile(Path("target"), "behind the link");
+  ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("dir").c_str(), 0700), 0);
+
+  Rec.WritesAllowed = 5;  // the disk fills up
+  EXPECT_FALSE(attempt(Path("settings")));
+  Rec.WritesAllowed = -1;
+  Rec.FailRenameTo = Path("settings");
+  EXPECT_FALSE(attempt(Path("settings")));
+  EXPECT_FALSE(attempt(Path("link")));
+  EXPECT_FALSE(attempt(Path("dir")));
+  chmod(Path("settings").c_str(), 0400);
+  EXPECT_FALSE(attempt(Path("settings")));
+  EXPECT_FALSE(attempt(Path("no/such/dir/settings")));
+
+  EXPECT_EQ(ReadFile(Path("settings")), "old");
+  EXPECT_EQ(ReadFile(Path("target")), "behind the link");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dir", "link", "settings", "target"}));
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "recording_machine.h"
 #include "util/textfile.h"
 
 class TextFileTest : public ScriptedTest {
@@ -130,4 +131,48 @@ TEST_F(TextFileTest, WritersNeverGoThroughALink) {
   EXPECT_FALSE(out.Append(Path("fifo")));
   std::string line;
   EXPECT_FALSE(in.ReadLine(line));
+}
+
+TEST_F(TextFileTest, AppendingLinesEndsTheLastLineFollowsTheStyleAndUndoesAFailure) {
+  const std::string src = Dir + "/src", dst = Dir + "/dst";
+  struct {
+    std::string Source, Destination, After;
+  } cases[] = {
+      {"x\ny\n", "a\r\nb", "a\r\nb\r\nx\r\ny\r\n"},  // the last line ended first
+      {"x\r\ny", "a\n\x1A", "a\nx\ny\n"},            // 0x1A dropped, LF kept
+      {"x\ny\n", "", "x\ny\n"},                      // empty: the source's style
+  };
+  for (auto& c : cases) {
+    WriteFile(src, c.Source);
+    WriteFile(dst, c.Destination);
+    EXPECT_TRUE(AppendTextLines(src, dst));
+    EXPECT_EQ(ReadFile(dst), c.After);
+  }
+  std::remove(dst.c_str());
+  EXPECT_TRUE(AppendTextLines(src, dst));
+  EXPECT_EQ(ReadFile(dst), "x\ny\n");
+  struct stat st {};
+  ASSERT_EQ(stat(dst.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(AppendTextLines(dst, dst));
+  EXPECT_EQ(ReadFile(dst), "x\ny\n");
+
+  // A write that fails half way leaves the destination as it was.
+  RecordingMachine failing;
+  InstallMachine(&failing);
+  WriteFile(src, std::string(20000, 's') + "\r\n");
+  WriteFile(dst, "kept\r\nline");
+  failing.WritesAllowed = 9000;
+  EXPECT_FALSE(AppendTextLines(src, dst));
+  EXPECT_EQ(ReadFile(dst), "kept\r\nline");
+  // Its end mark too, when there is room for it again.
+  WriteFile(dst, "kept\r\n\x1A");
+  failing.WritesAllowed = 9000;
+  EXPECT_FALSE(AppendTextLines(src, dst));
+  EXPECT_EQ(ReadFile(dst), "kept\r\n");
+  std::remove(dst.c_str());
+  failing.WritesAllowed = 9000;
+  EXPECT_FALSE(AppendTextLines(src, dst));
+  EXPECT_FALSE(Exists(dst));
+  InstallMachine(&Mach);
 }

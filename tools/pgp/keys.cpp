@@ -181,6 +181,9 @@ int Generate(Session& s, const Options& o) {
     return ExitKeyGen;
   }
   SayLine("Key generation completed.");
+  // PGP 2.6 made one RSA key that did both; GnuPG keeps them apart.
+  SayLine("GnuPG made it as an RSA key that signs, with an RSA subkey of the same size that\n"
+          "encrypts; both are in '" + Shown(s.PubRingPath) + "'.");
   int at = FindByFingerprint(s.Pub, fpr);
   if (at >= 0) Say(KeyDescription(s.Pub.Keys[size_t(at)]));
   return ExitOk;
@@ -500,7 +503,9 @@ int Edit(Session& s, const Options& o) {
         ShowGpgErrors(r);
         return ExitKeyringEdit;
       }
-      SayLine("Trust changed.");
+      // PGP 2.6 kept the trust in the key ring; GnuPG keeps it apart.
+      SayLine("Trust changed: GnuPG keeps it in its trust database in '" + Shown(s.PgpPath) +
+              "',\nnot in the key ring.");
     } else {
       SayLine("Trust is unchanged.");
     }

@@ -3,7 +3,7 @@
 
 #include "../tui/tui_fixture.h"
 #include "config/config.h"
-#include "control/info_screens.h"
+#include "msgtools/info_screens.h"
 #include "run/runstate.h"
 #include "util/text.h"
 

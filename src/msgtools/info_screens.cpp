@@ -1,4 +1,4 @@
-#include "control/info_screens.h"
+#include "msgtools/info_screens.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,0 +1,10 @@
+// The group management menu: keeping recipient groups and encrypting, or
+// signing and encrypting, the message to every member of one.
+//
+// The group list file (the "Grouplist file" setting) is loaded when the
+// menu opens and written back on every closing, changed or not.  A file
+// that is there but cannot be read is told at the opening and left as it
+// is at the closing; a failed save is told.
+#pragma once
+
+void GroupMenu();

@@ -1,0 +1,201 @@
+// The fixture of the whole program in a real terminal: keys made once by
+// our pgp command (Jane with a pass phrase, Bob and Carol without), a copy
+// of them for each test, settings that use them, and the mail reader's
+// reply.  Test files derive a fixture of their own name from it.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Exists;
+using e2e::RunTool;
+using e2e::Slurp;
+using e2e::Spill;
+
+inline bool Contains(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+inline std::string PathEnv() {
+  const char* p = getenv("PATH");
+  return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
+}
+
+// The armoured block of gpg's output.
+inline std::string Block(const std::string& out, const std::string& begin, const std::string& end) {
+  size_t from = out.find(begin);
+  size_t to = out.find(end, from == std::string::npos ? 0 : from);
+  if (from == std::string::npos || to == std::string::npos) return out;
+  return out.substr(from, to + end.size() - from);
+}
+
+// Every line with the prefix in front, CR LF ends.
+inline std::string Quote(const std::string& prefix, const std::string& text) {
+  std::string out, line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += prefix + line + "\r\n";
+  }
+  return out;
+}
+
+const char Jane[] = "Jane Doe <jane@example.org>";
+const char Bob[] = "Bob Brown <bob@example.org>";
+const char Carol[] = "Carol White <carol@example.org>";
+const char JanePass[] = "jane pass";
+const char Reply[] = "Dear Jo,\r\nthe plan stands: Thursday at ten.\r\n";
+
+class OrvenixE2E : public ::testing::Test {
+ protected:
+  // The keys are made once for the test program, into a home of their own;
+  // each test works on a copy.
+  static void SetUpTestSuite() {
+    if (!e2e::HaveTmux() || !Exists(e2e::Program("pgp"))) return;
+    KeyHome = new e2e::Session;
+    const std::string pgp = e2e::Program("pgp");
+    std::string out;
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {Jane, JanePass}, {Bob, ""}, {Carol, ""}};
+    for (auto [who, pass] : keys) {
+      std::vector<std::string> env = {"HOME=" + KeyHome->Home(), "PGPPATH=" + KeyHome->PgpPath(),
+                                      std::string("PGPPASS=") + pass, PathEnv(), "LANG=C.UTF-8"};
+      if (!RunTool({pgp, "-kg", "2048", who, "+batchmode"}, env, out)) {
+        KeysFailed = out;
+        return;
+      }
+    }
+    RunTool({"gpgconf", "--homedir", KeyHome->PgpPath(), "--kill", "all"}, {PathEnv()}, out);
+  }
+  static void TearDownTestSuite() {
+    delete KeyHome;
+    KeyHome = nullptr;
+  }
+
+  void SetUp() override {
+    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!KeyHome) GTEST_SKIP() << "the pgp command is not built";
+    ASSERT_TRUE(KeysFailed.empty()) << KeysFailed;
+    ASSERT_TRUE(S.Ok());
+    // The key home without the agent's sockets.
+    for (auto& e : fs::directory_iterator(KeyHome->PgpPath())) {
+      if (e.is_socket()) continue;
+      fs::copy(e.path(), fs::path(S.PgpPath()) / e.path().filename(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    Mail = S.Root() + "/mail";
+    mkdir(Mail.c_str(), 0700);
+    Message = Mail + "/REPLY.ASC";
+    Spill(Message, Reply);
+    WriteSettings();
+  }
+
+  // The settings: our pgp command, the rings of PGPPATH, programs that
+  // exist, no screen saver.
+  void WriteSettings(bool confirmKey = false) {
+    ConfigRecord r;
+    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
+    r.SetStoredSize(ConfigRecordSize);
+    r.SetEditorCommand("/bin/true @F");
+    r.SetSpellCommand("/bin/true @F");
+    r.SetPublicRing(S.PgpPath() + "/PUBRING.PGP");
+    r.SetSecretRing(S.PgpPath() + "/SECRING.PGP");
+    r.SetPgpCommand(e2e::Program("pgp"));
+    r.SetGroupListFile(S.ConfigHome() + "/orvenix/GRPLIST.CFG");
+    r.SetScreenSaverDelay(0);
+    r.SetSwapOnEditor(true);
+    r.SetSwapOnPgp(true);
+    r.SetSwapOnShell(true);
+    r.SetSwapOnSpell(true);
+    r.SetShowClock(true);
+    r.SetAppendBeforeSigning(true);
+    r.SetLastEnterInSig(true);
+    r.SetConfirmPrivateKey(confirmKey);
+    fs::create_directories(S.ConfigHome() + "/orvenix");
+    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
+          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
+  }
+
+  // Orvenix on the reply, as a mail reader starts it, up to its main menu.
+  bool StartOrvenix(const std::vector<std::string>& env = {}) {
+    e2e::StartOptions options;
+    options.Dir = Mail;
+    options.Env = env;
+    return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
+  }
+  // The main menu on the full screen, with nothing over it.
+  bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
+    return S.WaitUntil(
+        [&](const e2e::Screen& s) {
+          return s.Contains(" Main Menu ") && s.Contains("Quit and save") &&
+                 !s.Contains("Press any key") && S.PaneValue("#{alternate_on}") == "1";
+        },
+        timeoutMs);
+  }
+  void Choose(int item) {
+    S.Keys({"Home"});
+    for (int i = 1; i < item; ++i) S.Keys({"Down"});
+    S.Keys({"Enter"});
+  }
+  // Esc and Yes to the save question; the exit code.
+  int QuitAndSave() {
+    S.Keys({"Escape"});
+    if (!S.WaitFor("Do you wish to save your message and quit?")) return -2;
+    S.Keys({"Enter"});
+    e2e::ExitStatus status;
+    if (!S.WaitExit(status)) return -3;
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    return status.Code;
+  }
+  // The message under its working name holds what the test waits for.
+  bool WorkingCopyHolds(const std::string& text) {
+    return S.WaitUntil([&](const e2e::Screen&) { return Contains(Slurp(Mail + "/REPLY.TMP"), text); },
+                       30000);
+  }
+  bool TempEmpty() { return fs::is_empty(S.Temp()); }
+  // No file in the work directories (while the run goes on, its private
+  // directory is there).
+  bool NoWorkFiles() {
+    for (auto& e : fs::recursive_directory_iterator(S.Temp()))
+      if (!e.is_directory()) return false;
+    return true;
+  }
+
+  // gpg on the session's key home.
+  bool Gpg(const std::vector<std::string>& args, std::string& out, const std::string& pass = "",
+           const std::string& input = "") {
+    std::vector<std::string> argv = {"gpg",       "--homedir",     S.PgpPath(),
+                                     "--no-default-keyring",       "--keyring",
+                                     S.PgpPath() + "/PUBRING.PGP", "--batch",
+                                     "--trust-model", "always",    "--pinentry-mode",
+                                     "loopback",  "--passphrase",  pass};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
+  }
+
+  static inline e2e::Session* KeyHome = nullptr;
+  static inline std::string KeysFailed;
+  e2e::Session S;
+  std::string Mail, Message;
+};
+
+}  // namespace
