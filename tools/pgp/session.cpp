@@ -743,33 +743,40 @@ bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::strin
 }
 
 bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
-  std::vector<std::string> fprs;
-  for (const KeyBlock& k : s.Pub.Keys)
-    if (k.Primary.Known) fprs.push_back(k.Fpr());
-  for (const std::string& f : added) fprs.push_back(f);
+  NeedPubRing(s);
+  bool any = !added.empty();
+  for (const KeyBlock& k : s.Pub.Keys) any = any || k.Primary.Known;
+  // gpg's version of every key it has (one pass over its copy, where
+  // naming each key would make it search the copy for each), by fingerprint.
   Ring exported;
-  if (!fprs.empty()) {
+  std::map<std::string, size_t> byFpr;
+  if (any) {
     GpgCall call;
-    call.Args = {"--export", "--export-options=export-local-sigs", "--"};
-    for (const std::string& f : fprs) call.Args.push_back(f);
+    call.Args = {"--export", "--export-options=export-local-sigs"};
     RunResult r;
     if (!RunGpg(s, call, r)) {
       error = "Can't read the keys back from gpg.";
       return false;
     }
     ParseRing(r.Stdout, exported);
+    for (size_t i = 0; i < exported.Keys.size(); ++i)
+      if (exported.Keys[i].Primary.Known) byFpr.emplace(exported.Keys[i].Fpr(), i);
   }
+  auto gpgVersion = [&](const std::string& fpr) -> const KeyBlock* {
+    auto it = byFpr.find(fpr);
+    return it == byFpr.end() ? nullptr : &exported.Keys[it->second];
+  };
   std::vector<KeyBlock> keys;
   std::set<std::string> done;
   for (const KeyBlock& k : s.Pub.Keys) {
-    int at = k.Primary.Known ? FindByFingerprint(exported, k.Fpr()) : -1;
-    keys.push_back(at >= 0 ? exported.Keys[size_t(at)] : k);
+    const KeyBlock* theirs = k.Primary.Known ? gpgVersion(k.Fpr()) : nullptr;
+    keys.push_back(theirs ? *theirs : k);
     if (k.Primary.Known) done.insert(k.Fpr());
   }
   for (const std::string& f : added) {
-    int at = FindByFingerprint(exported, f);
-    if (at >= 0 && !done.count(f)) {
-      keys.push_back(exported.Keys[size_t(at)]);
+    const KeyBlock* theirs = gpgVersion(f);
+    if (theirs && !done.count(f)) {
+      keys.push_back(*theirs);
       done.insert(f);
     }
   }
