@@ -734,6 +734,26 @@ TEST_F(PgpTest, SecRingLimitsSigning) {
   EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
 }
 
+TEST_F(PgpTest, AKeyWhoseSecretPartIsGoneIsPassedOverForSigning) {
+  GpgOutcome l = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--with-colons", "--with-keygrip", "--list-secret-keys", g->Alice});
+  std::vector<std::string> grips;
+  for (size_t at = 0; (at = l.Stdout.find("\ngrp:::::::::", at)) != std::string::npos; ++at)
+    grips.push_back(l.Stdout.substr(at + 13, 40));
+  ASSERT_FALSE(grips.empty()) << l.Stdout;
+  for (const std::string& grip : grips) ASSERT_EQ(unlink((Home + "/private-keys-v1.d/" + grip + ".key").c_str()), 0);
+  Note();
+  // Alice, first in the secret ring, can't sign now: Bob, the next, does.
+  RunOutcome r = Pgp({"-sat", "note.txt", "+batchmode"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Bob});
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-sat", "note.txt", "-u", "alice", "+batchmode"});
+  EXPECT_EQ(r.Exit, 20) << r.Output;
+  EXPECT_NE(r.Output.find("The secret part of the key for \"Alice Example"), std::string::npos) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
   std::string ring = W("other ring.pgp");
   WriteFile(ring, ReadFile(Home + "/PUBRING.PGP"));

@@ -139,10 +139,12 @@ int EncryptOrSign(Session& s, const Options& o) {
   }
 
   Signer signer;
+  std::string signerText = o.HaveLocalUser ? o.LocalUser : "";
   if (o.Sign) {
     SayLine("A secret key is required to make a signature.");
     int code;
-    if (!ChooseSigner(s, o.HaveLocalUser ? o.LocalUser : "", false, signer, code)) return code;
+    // With -c the pass phrase question comes first: the key is checked now.
+    if (!ChooseSigner(s, signerText, false, signer, code, !o.Conventional)) return code;
   }
 
   std::string symmetric;
@@ -175,6 +177,7 @@ int EncryptOrSign(Session& s, const Options& o) {
   call.View = GpgView::Named;  // gpg needs the recipients' and the signer's keys alone
   for (const Recipient& r : recipients) call.Keys.push_back(r.Key);
   if (o.Sign) call.Keys.push_back(signer.Key);
+  size_t signerAt = call.Args.size();  // where the signer option goes
   if (clear) {
     call.Args.push_back("--clearsign");
   } else if (o.Encrypt) {
@@ -189,7 +192,8 @@ int EncryptOrSign(Session& s, const Options& o) {
     call.Args.push_back("--store");
   }
   for (const Recipient& r : recipients) call.Args.push_back("--recipient=" + r.Key->Fpr());
-  if (o.Sign) call.Args.push_back("--local-user=" + signer.UseFpr + "!");
+  signerAt = call.Args.size();
+  if (o.Sign) call.Args.push_back(SignerOption(signer));
   if (o.Armor) call.Args.push_back("--armor");
   if (o.Text) call.Args.push_back("--textmode");
   if (!clear) call.Args.push_back("--set-filename=" + BaseName(in));
@@ -213,8 +217,24 @@ int EncryptOrSign(Session& s, const Options& o) {
     ran = RunGpg(s, call, r);
     ForgetSecret(call.Passphrase);
   } else {
-    std::string about = o.Sign ? "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*signer.Key) : "";
-    ran = RunUnlocked(s, call, o.Sign && signer.NeedsPassphrase, about, r, rewind, passFailed);
+    auto about = [&] {
+      return o.Sign ? "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*signer.Key) : "";
+    };
+    ran = RunUnlocked(s, call, o.Sign && signer.NeedsPassphrase, about(), r, rewind, passFailed);
+    if (ran && o.Sign && !signer.Checked && SignerRefused(r)) {
+      // The key taken at first sight can't sign: the full choice says why,
+      // or finds the key that can.
+      int code;
+      if (!ChooseSigner(s, signerText, false, signer, code)) {
+        AbortOutput(pending);
+        close(input);
+        return code;
+      }
+      call.Keys.back() = signer.Key;
+      call.Args[signerAt] = SignerOption(signer);
+      ran = rewind() && RunUnlocked(s, call, signer.NeedsPassphrase, about(), r, rewind, passFailed);
+    }
+    if (o.Sign) signer.NeedsPassphrase = call.UsePassphrase;
   }
   close(input);
   bool done = ran && r.ExitCode == 0 &&

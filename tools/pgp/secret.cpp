@@ -17,7 +17,8 @@ bool Usable(const GpgSubkey& k, char cap) {
 
 }  // namespace
 
-bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode) {
+bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode,
+                  bool quick) {
   out = Signer();
   exitCode = certify ? ExitKeySignature : ExitSignature;
   // The secret ring lists the keys that may sign; without the default one,
@@ -34,6 +35,18 @@ bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer&
     return false;
   }
   bool fromPub = ring == &s.Pub;
+  if (quick && !certify && !fromPub) {
+    for (const KeyBlock& k : ring->Keys) {
+      int uid;
+      if (!k.Primary.Known || (!userText.empty() && !KeyMatches(k, userText, uid))) continue;
+      out.Key = &k;
+      out.Fpr = out.UseFpr = k.Fpr();
+      out.NeedsPassphrase = false;
+      out.Checked = false;
+      exitCode = ExitOk;
+      return true;
+    }
+  }
   // What gpg says of the keys that could be chosen: those that match, or
   // every key for an empty text.
   std::vector<const KeyBlock*> candidates;
@@ -84,6 +97,14 @@ bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer&
   exitCode = ExitOk;
   return true;
 }
+
+std::string SignerOption(const Signer& signer) {
+  // A key chosen at first sight names its primary key: gpg takes the
+  // newest subkey that can sign and whose secret part is here.
+  return "--local-user=" + (signer.Checked ? signer.UseFpr + "!" : signer.Fpr);
+}
+
+bool SignerRefused(const RunResult& r) { return HasStatus(r, "INV_SGNR"); }
 
 bool GripNeedsPassphrase(const std::map<std::string, char>& protection, const std::string& grip) {
   auto it = protection.find(grip);
@@ -161,7 +182,10 @@ bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& ab
     }
     ForgetSecret(call.Passphrase);
     if (!ran) return false;
-    if (!BadPassphrase(r)) return true;
+    // Without a pass phrase, gpg in batch mode gives up on a key that wants
+    // one as soon as it asks.
+    bool wanted = !call.UsePassphrase && r.ExitCode != 0 && HasStatus(r, "NEED_PASSPHRASE");
+    if (!BadPassphrase(r) && !wanted) return true;
     if (!needPass) {  // the key wants one after all
       needPass = true;
       attempt = -1;
