@@ -99,7 +99,7 @@ quotes an encrypted and a signed message from the demo key
 "$demo_user", which has no pass phrase.
 
   Encrypt message          E and Enter, then "demo", or "?" to pick the key
-  Decrypt message/Add key  D: decrypts the first quoted block, quotes put back
+  Decrypt message/Add key  D: the first quoted block decrypted in its place
   Verify signed message    V: PGP checks the first quoted block and waits
   Sign the message         S and Enter
   Quit and save            Esc; Alt-I shows the run's paths and files

@@ -57,10 +57,6 @@ void Fail(uint8_t x, uint8_t y, const std::string& text) {
   MessageBox(x, y, text);
 }
 
-void WipeIfThere(const std::string& name) {
-  if (!name.empty() && M().KindOf(name) != PathKind::None) WipeFile(name);
-}
-
 // A ring path names a regular file that can be read.
 bool RingFileThere(const std::string& path) {
   Machine& m = M();
@@ -145,65 +141,25 @@ void RunMainMenuItem(int item, bool& abort) {
   }
 }
 
-void DecryptMessage() {
-  PgpCall call;
-  if (!BuildPgpCall(PgpAction::Decrypt, PgpRequest(), call)) return;
-  // The message as it is, to be put back whole when no decryption comes of
-  // it: taking the quotes off and putting them back would not give it back.
-  const std::string original = Run.WorkDir + "Orvenix.ORG";
-  WipeIfThere(original);
-  if (!CopyFile(Run.MessageFile, original)) {
-    WipeIfThere(original);
-    Fail(5, 10, "Error! I can't make a work copy of the message!");
-    return;
-  }
-  NoteMessageOriginal(original);
+namespace {
 
-  StripQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-  bool isNew = RunPgpCall(call);
-  if (isNew && ReplaceMessage(call.Output)) {
-    ForgetExpectedOutputs();
-    ForgetMessageOriginal();
-    Run.MessageDecrypted = true;
-    MainMenu.MenuHome();
-    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-    return;
-  }
-  // No plain text is left beside the message.
-  if (isNew) WipeFile(call.Output);
-  ForgetExpectedOutputs();
-  if (ReplaceMessage(original)) {
-    NoteMessageOriginal(std::string());
-  } else {
-    ForgetMessageOriginal();
-    RestoreQuotePrefix(Run.MessageFile, Run.QuotePrefix);
-  }
-  Fail(5, 10, "Error! I can't find the decrypted message!");
+// The recipient as the user checked it.
+PgpRequest RecipientRequest() {
+  PgpRequest request;
+  request.Key = Run.RecipientUserId;
+  request.KeyId = ChosenKeyId(Run.RecipientUserId, Run.RecipientKey);
+  return request;
 }
 
-void VerifyMessage() {
-  const std::string work = PgpWorkFile();
-  WipeIfThere(work);
-  if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {
-    WipeIfThere(work);
-    Fail(5, 15, "I can't find the file without the quotes! Report to author!");
-    return;
-  }
-  PgpCall call;
-  if (BuildPgpCall(PgpAction::Verify, PgpRequest(), call)) RunPgpCall(call);
-  ForgetExpectedOutputs();
-  WipeIfThere(work);
-  WipeIfThere(PgpWorkOutput());
-}
+}  // namespace
 
 void EncryptMessage() {
   Run.SecretUserId.clear();
-  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  Run.SecretKey = ChosenKey();
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId, Run.RecipientKey);
   if (Run.RecipientUserId.empty()) return;
   SpellingStep();
-  PgpRequest request;
-  request.Key = Run.RecipientUserId;
-  RunArmouringCall(PgpAction::Encrypt, request);
+  RunArmouringCall(PgpAction::Encrypt, RecipientRequest());
 }
 
 void SignMessage() {
@@ -218,12 +174,10 @@ void SignMessage() {
 
 void SignAndEncrypt() {
   ChooseSecretKey();
-  ChoosePublicKey(EncryptHint, Run.RecipientUserId);
+  ChoosePublicKey(EncryptHint, Run.RecipientUserId, Run.RecipientKey);
   if (Run.RecipientUserId.empty()) return;
   SpellingStep();
-  PgpRequest request;
-  request.Key = Run.RecipientUserId;
-  RunArmouringCall(PgpAction::SignEncrypt, request);
+  RunArmouringCall(PgpAction::SignEncrypt, RecipientRequest());
 }
 
 bool CollectRecipients(bool sign) {
@@ -232,18 +186,24 @@ bool CollectRecipients(bool sign) {
   do {
     Run.RecipientUserId.clear();
     ++Run.RecipientCount;
+    // A picked key goes to PGP as itself; a typed name as it is.
+    std::string picked;
     for (;;) {
       DialogColors = DialogColorsBlue;
       InputLineWithHint(10, "Person #" + NumberText(Run.RecipientCount) + ": ",
                         "Type in the name of the receiver", Run.RecipientUserId, 25, EditWords);
       if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
-      Run.RecipientUserId = PickKeyFromList(Run.RecipientUserId.substr(1), Run.PubRingPath);
+      Run.RecipientUserId =
+          PickKeyFromList(Run.RecipientUserId.substr(1), Run.PubRingPath, picked);
       if (Run.RecipientUserId.empty() || Run.RecipientUserId[0] != '?') break;
     }
-    Run.RecipientList[size_t(Run.RecipientCount - 1)] = Run.RecipientUserId.substr(0, 25);
+    const size_t at = size_t(Run.RecipientCount - 1);
+    Run.RecipientList[at] = Run.RecipientUserId.substr(0, 25);
+    Run.RecipientKeys[at] = {Run.RecipientList[at], picked};
   } while (!Run.RecipientUserId.empty() && Run.RecipientCount < most);
   if (Run.RecipientUserId.empty()) {
     Run.RecipientList[size_t(Run.RecipientCount - 1)].clear();
+    Run.RecipientKeys[size_t(Run.RecipientCount - 1)] = ChosenKey();
     --Run.RecipientCount;
   }
 
@@ -282,6 +242,9 @@ void EncryptToSeveral(bool sign) {
   SpellingStep();
   PgpRequest request;
   request.Recipients = recipients;
+  for (int i = 0; i < Run.RecipientCount; ++i)
+    request.RecipientIds.push_back(
+        ChosenKeyId(recipients[size_t(i)], Run.RecipientKeys[size_t(i)]));
   RunArmouringCall(sign ? PgpAction::SignEncryptMany : PgpAction::EncryptMany, request);
 }
 

@@ -303,32 +303,6 @@ void SetWorkingName(const std::string& full) {
   Run.TaglineOnMessage = false;
 }
 
-// Wipes everything below dir and removes the directories.
-void WipeTree(const std::string& dir) {
-  Machine& m = M();
-  std::vector<std::string> names;
-  if (m.ListDir(dir, names)) {
-    for (auto& name : names) {
-      std::string path = AddBackslash(dir) + name;
-      switch (m.KindOf(path)) {
-        case PathKind::Directory:
-          WipeTree(path);
-          break;
-        case PathKind::Regular:
-        case PathKind::Link:
-          WipeFile(path);
-          break;
-        case PathKind::Other:
-          m.Erase(path);
-          break;
-        case PathKind::None:
-          break;
-      }
-    }
-  }
-  m.RemoveDir(DirWithoutBackslash(dir));
-}
-
 }  // namespace
 
 void ParseTimeZone() {

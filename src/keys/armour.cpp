@@ -1,5 +1,7 @@
 #include "keys/armour.h"
 
+#include <vector>
+
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "launch/pgpcommand.h"
@@ -40,6 +42,55 @@ bool RewriteMessage(const std::string& message, WriteWork write, const char* fai
     MessageBox(5, 15, failureText);
   }
   return ok;
+}
+
+// " " + the prefix without its outer blanks + " ", or empty.
+std::string QuoteOf(const std::string& prefix) {
+  return prefix.empty() ? std::string() : " " + TrimLeft(TrimRight(prefix)) + " ";
+}
+
+// RestoreQuotePrefix's rule for one line.
+void Requote(std::string& line, const std::string& quote) {
+  if (!quote.empty() && !line.empty() && line.find('>') >= 6) line.insert(0, quote);
+}
+
+std::string TrimBlanksAndTabs(const std::string& line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return line.substr(0, end);
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  Machine& m = M();
+  bytes.clear();
+  int h;
+  if (m.FileOpen(path, OpenMode::Read, h) != DosOk) return false;
+  char buffer[8192];
+  long got;
+  while ((got = m.FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(got));
+  m.FileClose(h);
+  return got == 0;
+}
+
+// Where each line starts, as TextReader divides the bytes; one more entry
+// gives the end of the last line's line end.
+std::vector<size_t> LineStarts(const std::string& bytes) {
+  std::vector<size_t> starts;
+  size_t size = bytes.size();
+  if (size > 0 && uint8_t(bytes[size - 1]) == 0x1A) --size;  // the end mark
+  size_t at = 0;
+  while (at < size) {
+    starts.push_back(at);
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos || end >= size) {
+      at = size;
+      break;
+    }
+    at = end + 1;
+    if (bytes[end] == '\r' && at < size && bytes[at] == '\n') ++at;
+  }
+  starts.push_back(at);
+  return starts;
 }
 
 }  // namespace
@@ -110,7 +161,7 @@ bool StripQuotePrefix(const std::string& message, std::string& prefix) {
 
 bool RestoreQuotePrefix(const std::string& message, const std::string& prefix) {
   if (prefix.empty()) return true;
-  const std::string quote = " " + TrimLeft(TrimRight(prefix)) + " ";
+  const std::string quote = QuoteOf(prefix);
   auto write = [&](const std::string& work) {
     TextReader in;
     bool opened = in.Open(message);
@@ -120,11 +171,65 @@ bool RestoreQuotePrefix(const std::string& message, const std::string& prefix) {
     bool any = false;
     while (in.ReadLine(line)) {
       any = true;
-      if (!line.empty() && line.find('>') >= 6) line.insert(0, quote);
+      Requote(line, quote);
       out.WriteLine(line);
     }
     if (!any) out.WriteLine(std::string());
     return out.Close();
   };
   return RewriteMessage(message, write, "I can't find the file with the quotes! Report to author!");
+}
+
+bool FindPgpBlock(const std::string& file, PgpBlock& block) {
+  block = PgpBlock();
+  TextReader in;
+  if (!in.Open(file)) return false;
+  const std::string begin = "-----BEGIN PGP ", dashes = "-----";
+  std::string line, end;
+  bool found = false, inSignature = false;
+  for (size_t i = 0; in.ReadLine(line); ++i) {
+    line = TrimBlanksAndTabs(line);
+    if (!found) {
+      if (line.compare(0, begin.size(), begin) != 0 || line.size() < begin.size() + dashes.size() ||
+          line.compare(line.size() - dashes.size(), dashes.size(), dashes) != 0)
+        continue;
+      found = true;
+      block.Label = line.substr(11, line.size() - 11 - dashes.size());
+      block.First = block.Last = i;
+      bool clearSigned = block.Label == "PGP SIGNED MESSAGE";
+      end = "-----END " + (clearSigned ? std::string("PGP SIGNATURE") : block.Label) + dashes;
+      inSignature = !clearSigned;
+      continue;
+    }
+    block.Last = i;
+    if (!inSignature) {
+      inSignature = line == "-----BEGIN PGP SIGNATURE-----";
+    } else if (line == end) {
+      break;
+    }
+  }
+  return found;
+}
+
+bool SpliceBlockText(const std::string& original, size_t first, size_t last,
+                     const std::string& plain, const std::string& prefix,
+                     const std::string& destination) {
+  std::string bytes;
+  if (!ReadWhole(original, bytes)) return false;
+  std::vector<size_t> starts = LineStarts(bytes);
+  const size_t lines = starts.size() - 1;
+  if (first > last || last >= lines) return false;
+  TextReader in;
+  if (!in.Open(plain)) return false;
+  TextWriter out;
+  if (!out.Create(destination, TextFileStyle(original))) return false;
+  out.Write(bytes.substr(0, starts[first]));
+  const std::string quote = QuoteOf(prefix);
+  std::string line;
+  while (in.ReadLine(line)) {
+    Requote(line, quote);
+    out.WriteLine(line);
+  }
+  out.Write(bytes.substr(starts[last + 1]));
+  return out.Close();
 }

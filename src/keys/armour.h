@@ -36,3 +36,24 @@ bool StripQuotePrefix(const std::string& message, std::string& prefix);
 // and carry no ">" in their first six characters.  An empty prefix leaves
 // the message untouched.  Failures as StripQuotePrefix.
 bool RestoreQuotePrefix(const std::string& message, const std::string& prefix);
+
+// The first PGP block of a file as PGP reads it: from the first line that
+// begins with "-----BEGIN PGP " and ends in five dashes (blanks and tabs at
+// the end aside) to its END line ("-----END PGP SIGNATURE-----" for a
+// clear-signed text), or to the last line when there is none.  Lines count
+// from 0, as TextReader reads them.
+struct PgpBlock {
+  std::string Label;  // "PGP MESSAGE", "PGP PUBLIC KEY BLOCK", ...
+  size_t First = 0, Last = 0;
+};
+bool FindPgpBlock(const std::string& file, PgpBlock& block);
+// Writes destination as the bytes of original with its lines first..last
+// replaced by the lines of plain, each that is not empty and carries no
+// ">" in its first six characters quoted with prefix as RestoreQuotePrefix
+// quotes (an empty prefix quotes nothing).  Every other byte of original
+// stays as it was; the new lines end as original's lines do.  False when a
+// file cannot be read or written (the destination is then the caller's to
+// wipe).
+bool SpliceBlockText(const std::string& original, size_t first, size_t last,
+                     const std::string& plain, const std::string& prefix,
+                     const std::string& destination);

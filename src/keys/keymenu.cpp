@@ -28,17 +28,20 @@ const MenuItemDef Items[] = {
     {"Quit utility menu", 'Q', ItemExit},
 };
 
-// What the key prompts start from while the menu is open.
+// What the key prompts start from while the menu is open, and the keys
+// they were checked as.
 std::string KeyText, ExtractText;
+ChosenKey KeyChoice, ExtractChoice;
 
 void WipeIfThere(const std::string& name) {
   if (M().KindOf(name) != PathKind::None) WipeFile(name);
 }
 
 // Runs a key command that leaves no file.
-void RunKeyCommand(PgpAction action, const std::string& key) {
+void RunKeyCommand(PgpAction action, const std::string& key, const std::string& keyId = "") {
   PgpRequest request;
   request.Key = key;
+  request.KeyId = keyId;
   PgpCall call;
   if (!BuildPgpCall(action, request, call)) return;
   RunPgpCall(call);
@@ -47,8 +50,8 @@ void RunKeyCommand(PgpAction action, const std::string& key) {
 
 // A key command on a key the public-key prompt accepted.
 void OnPublicKey(PgpAction action, const std::string& hint) {
-  ChoosePublicKey(hint, KeyText);
-  if (!KeyText.empty()) RunKeyCommand(action, KeyText);
+  ChoosePublicKey(hint, KeyText, KeyChoice);
+  if (!KeyText.empty()) RunKeyCommand(action, KeyText, ChosenKeyId(KeyText, KeyChoice));
 }
 
 // Appends the lines of source to a copy of the message in the message's
@@ -72,7 +75,7 @@ bool AppendToMessage(const std::string& source) {
 }
 
 void ExtractKeys() {
-  ChoosePublicKey("Type the key to extract, enter for all", ExtractText);
+  ChoosePublicKey("Type the key to extract, enter for all", ExtractText, ExtractChoice);
   if (ExtractText.empty()) {
     DialogColors = DialogColorsRed;
     bool all = AskYesNo(10, 10, "Extract ENTIRE public keyring to message? ", false);
@@ -81,6 +84,7 @@ void ExtractKeys() {
   }
   PgpRequest request;
   request.Key = ExtractText;
+  request.KeyId = ChosenKeyId(ExtractText, ExtractChoice);
   PgpCall call;
   if (!BuildPgpCall(PgpAction::ExtractKeys, request, call)) return;
   // Only what this run writes there counts.
@@ -113,6 +117,7 @@ void SignKey() {
 void KeyUtilityMenu() {
   KeyText.clear();
   ExtractText.clear();
+  KeyChoice = ExtractChoice = ChosenKey();
   Menu menu;
   MenuFromTable(menu, 4, 13, 28, uint8_t(std::min(11, ScreenRows - 15)), " Key Utility Menu ",
                 Colors.Slots + 16, Items);

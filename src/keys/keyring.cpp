@@ -115,36 +115,57 @@ void InitGcrypt() {
 // The key certificate read last.
 struct CurrentKey {
   uint16_t KeyBits = 0;
-  int32_t Created = 0;
+  uint32_t Created = 0;
   bool IsSecret = false;
   // Of a version 4 key: 0x99, the two-byte length and the public part,
-  // hashed for the key id when it is first asked for.
+  // hashed for the key id and the fingerprint when they are first asked for.
   std::vector<uint8_t> Public;
   bool IdPending = false;
 
-  void SetId(uint32_t id) {
+  void SetLongId(uint64_t id) {
     Id = id;
+    Print.clear();
     IdPending = false;
   }
-  uint32_t KeyId() {
-    if (IdPending) {
-      uint8_t digest[20];
-      InitGcrypt();
-      gcry_md_hash_buffer(GCRY_MD_SHA1, digest, Public.data(), Public.size());
-      SetId(Be32(digest + 16));
-    }
+  uint64_t LongId() {
+    Hash();
     return Id;
+  }
+  uint32_t KeyId() { return uint32_t(LongId()); }
+  const std::string& Fingerprint() {
+    Hash();
+    return Print;
   }
 
  private:
-  uint32_t Id = 0;
+  void Hash() {
+    if (!IdPending) return;
+    uint8_t digest[20];
+    InitGcrypt();
+    gcry_md_hash_buffer(GCRY_MD_SHA1, digest, Public.data(), Public.size());
+    SetLongId(uint64_t(Be32(digest + 12)) << 32 | Be32(digest + 16));
+    for (uint8_t b : digest) Print += HexText(b, 2);
+  }
+
+  uint64_t Id = 0;
+  std::string Print;
 };
+
+bool AllHex(const std::string& text) {
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return !text.empty();
+}
+
+std::string LongIdHex(uint64_t id) { return HexText(uint32_t(id >> 32), 8) + HexText(uint32_t(id), 8); }
 
 // The search text, prepared once per scan.
 struct Matcher {
   std::string Upper;    // the search text upper-cased
   std::string HexPart;  // after "0X"
   bool ByKeyId = false;
+  bool ByLongId = false;       // "0x" and 16 digits: that long key id only
+  bool ByFingerprint = false;  // "0x" and 40 digits: that fingerprint only
   uint8_t Fold[256];    // UpCaseChar of every character
   // The characters that fold to the search text's first one, when there
   // are at most four of them (there always are but for a blank search).
@@ -156,6 +177,8 @@ struct Matcher {
     if (Upper.size() > 2 && Upper[0] == '0' && Upper[1] == 'X') {
       HexPart = Upper.substr(2);
       ByKeyId = true;
+      ByLongId = HexPart.size() == 16 && AllHex(HexPart);
+      ByFingerprint = HexPart.size() == 40 && AllHex(HexPart);
     }
     for (int c = 0; c < 256; ++c) Fold[c] = UpCaseChar(uint8_t(c));
     if (Upper.empty()) return;
@@ -184,21 +207,28 @@ struct Matcher {
     return first;
   }
 
-  // The upper-cased search text occurs in the upper-cased user id, or the
-  // hexadecimal part in the key id.
-  bool Matches(const char* userId, size_t len, CurrentKey& key) const {
+  bool Exact() const { return ByLongId || ByFingerprint; }
+  // The upper-cased search text occurs in the upper-cased user id.
+  bool UserIdMatches(const char* userId, size_t len) const {
+    if (Exact()) return false;
     size_t n = Upper.size();
     if (n == 0) return true;
+    if (len < n) return false;
     const uint8_t* up = reinterpret_cast<const uint8_t*>(Upper.data());
-    if (len >= n) {
-      const uint8_t* u = reinterpret_cast<const uint8_t*>(userId);
-      const uint8_t* last = u + (len - n) + 1;  // past the last possible start
-      for (const uint8_t* p = NextStart(u, last); p < last; p = NextStart(p + 1, last)) {
-        size_t j = 1;
-        while (j < n && Fold[p[j]] == up[j]) ++j;
-        if (j == n) return true;
-      }
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(userId);
+    const uint8_t* last = u + (len - n) + 1;  // past the last possible start
+    for (const uint8_t* p = NextStart(u, last); p < last; p = NextStart(p + 1, last)) {
+      size_t j = 1;
+      while (j < n && Fold[p[j]] == up[j]) ++j;
+      if (j == n) return true;
     }
+    return false;
+  }
+  // The key itself matches: by its long key id or fingerprint when the
+  // text names one, else the hexadecimal part in the eight-digit key id.
+  bool KeyMatches(CurrentKey& key) const {
+    if (ByLongId) return LongIdHex(key.LongId()) == HexPart;
+    if (ByFingerprint) return key.Fingerprint() == HexPart;
     return ByKeyId && Contains(HexText(key.KeyId(), 8), HexPart);
   }
 };
@@ -296,7 +326,7 @@ V4Result ReadV4Key(RingWindow& w, int64_t body, uint32_t length, bool isSecret, 
 
   buf.resize(Pre);
   if (!need(6)) return V4Result::Damaged;
-  key.Created = int32_t(Be32(&buf[Pre + 1]));
+  key.Created = Be32(&buf[Pre + 1]);
   key.KeyBits = 0;
   key.IsSecret = isSecret;
   bool ok = true;
@@ -336,23 +366,23 @@ V4Result ReadV4Key(RingWindow& w, int64_t body, uint32_t length, bool isSecret, 
 }
 
 // Reads a PGP 2.x key certificate whose body starts at body: version,
-// timestamp, validity, algorithm, bit count, then the last four bytes of n
-// (all of n when it is shorter).  False when the ring ends first.
+// timestamp, validity, algorithm, bit count, then the last eight bytes of
+// n (all of n when it is shorter).  False when the ring ends first.
 bool ReadV3Key(RingWindow& w, int64_t body, bool isSecret, CurrentKey& key) {
   const uint8_t* h = w.Need(body, 10);
   if (!h) return false;
-  key.Created = int32_t(Be32(h + 1));
+  key.Created = Be32(h + 1);
   key.KeyBits = Be16(h + 8);
   key.IsSecret = isSecret;
   uint32_t nBytes = (uint32_t(key.KeyBits) + 7) / 8;
-  uint32_t idBytes = std::min<uint32_t>(nBytes, 4);
-  uint32_t id = 0;
+  uint32_t idBytes = std::min<uint32_t>(nBytes, 8);
+  uint64_t id = 0;
   if (idBytes > 0) {
     const uint8_t* n = w.Need(body + 10 + nBytes - idBytes, idBytes);
     if (!n) return false;
     for (uint32_t i = 0; i < idBytes; ++i) id = id << 8 | n[i];
   }
-  key.SetId(id);
+  key.SetLongId(id);
   return true;
 }
 
@@ -422,6 +452,8 @@ bool AppendEntry(KeyEntry*& tail, KeyList& list, CurrentKey& key, std::string us
   KeyEntry* e = new (std::nothrow) KeyEntry;
   if (!e) return false;
   e->KeyId = key.KeyId();
+  e->LongKeyId = key.LongId();
+  e->Fingerprint = key.Fingerprint();
   e->UserId = std::move(userId);
   e->UserId.shrink_to_fit();
   e->KeyBits = key.KeyBits;
@@ -444,7 +476,10 @@ struct RingScan {
   int32_t& Count;
   KeyEntry* Tail = nullptr;
   CurrentKey Key;
-  bool FirstUserIdPending = false;
+  // The current key may still be listed; its first user id has been read.
+  bool KeyPending = false, HaveFirst = false;
+  std::string FirstUserId;
+  bool FirstLost = false;
   bool OpenPgpKey = false;  // the key certificate read last is version 4 or later
   bool Failure = false;     // a packet that has no place in a ring
   bool Stopped = false;     // the ring ended inside a packet, or memory ran out
@@ -459,26 +494,27 @@ struct RingScan {
     if (*version == 4) {
       V4Result r = ReadV4Key(w, body, length, isSecret, Key);
       if (r == V4Result::Damaged) return false;
-      FirstUserIdPending = r == V4Result::Key;
+      KeyPending = r == V4Result::Key;
       OpenPgpKey = true;
     } else if (*version > 4) {
       // A later OpenPGP key format: its packets are skipped by their
       // lengths, and it is not listed.
-      FirstUserIdPending = false;
+      KeyPending = false;
       OpenPgpKey = true;
     } else {
       if (!ReadV3Key(w, body, isSecret, Key)) return false;
-      FirstUserIdPending = true;
+      KeyPending = true;
       OpenPgpKey = false;
     }
+    HaveFirst = false;
     return true;
   }
 
-  // A user id of length bytes at text: the key's first one is matched and
-  // listed.  False when it is cut short or memory runs out.
+  // A user id of length bytes at text: every user id of a key counts, and
+  // the key is listed once, by its first.  False when it is cut short or
+  // memory runs out.
   bool OnUserId(RingWindow& w, int64_t text, uint32_t length) {
-    if (!FirstUserIdPending) return true;
-    FirstUserIdPending = false;
+    if (!KeyPending) return true;
     uint32_t n = std::min(length, MaxUserIdBytes);
     const uint8_t* p = n > 0 ? w.Need(text, n) : reinterpret_cast<const uint8_t*>("");
     if (!p) return false;
@@ -490,10 +526,17 @@ struct RingScan {
       userId = converted.data();
       len = converted.size();
     }
-    len = std::min(len, MaxText);
-    if (!Match.Matches(userId, len, Key)) return true;
-    if (!AppendEntry(Tail, List, Key, std::string(userId, len), lost)) return false;
+    bool matched = Match.UserIdMatches(userId, len);
+    if (!HaveFirst) {
+      FirstUserId.assign(userId, std::min(len, MaxText));
+      FirstLost = lost;
+      HaveFirst = true;
+      matched = matched || Match.KeyMatches(Key);
+    }
+    if (!matched) return true;
+    if (!AppendEntry(Tail, List, Key, FirstUserId, FirstLost)) return false;
     ++Count;
+    KeyPending = false;
     return true;
   }
 
@@ -626,6 +669,10 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
 }
 
 std::string KeyIdText(const KeyEntry& key) { return "0x" + HexText(key.KeyId, 8); }
+
+std::string ExactKeyText(const KeyEntry& key) {
+  return "0x" + (key.Fingerprint.size() == 40 ? key.Fingerprint : LongIdHex(key.LongKeyId));
+}
 
 std::string KeySizeText(const KeyEntry& key) { return NumberText(key.KeyBits) + " bits  "; }
 

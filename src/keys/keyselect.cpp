@@ -46,31 +46,47 @@ std::string PickedKeyText(const KeyEntry& key) {
 }
 
 // The prompt loop of both key questions.
-void AskForKey(const std::string& hint, std::string& keyText, const std::string& ring,
-               const std::string& noMatch) {
+void AskForKey(const std::string& hint, std::string& keyText, ChosenKey& chosen,
+               const std::string& ring, const std::string& noMatch) {
+  chosen = ChosenKey();
   for (;;) {
     DialogColors = DialogColorsBlue;
     InputLineWithHint(10, "UserId: ", hint, keyText, KeyTextMax, EditWords);
-    if (!keyText.empty() && keyText[0] == '?') keyText = PickKeyFromList(keyText.substr(1), ring);
+    std::string picked;
+    if (!keyText.empty() && keyText[0] == '?')
+      keyText = PickKeyFromList(keyText.substr(1), ring, picked);
     if (keyText.empty()) return;
     if (keyText[0] == '?') continue;
+    // A key picked from the list is that key, whatever else its text fits.
+    if (!picked.empty()) {
+      chosen = {keyText, picked};
+      return;
+    }
 
     KeyList list;
     int32_t count = 0;
     bool found = ReadKeyRing(keyText, ring, list, count);
+    const std::string first = list.First ? ExactKeyText(*list.First) : std::string();
     FreeKeyList(list);
     if (!found) {
       DialogColors = DialogColorsRed;
       MessageBox(10, 10, noMatch);
       continue;
     }
-    if (count == 1) return;
-    DialogColors = DialogColorsGreen;
-    if (AskYesNo(5, 10,
-                 "There are " + NumberText(count) + " keys that that have this string, continue? ",
-                 false))
-      return;
-    keyText = "?" + keyText;
+    bool accepted = count == 1;
+    if (!accepted) {
+      DialogColors = DialogColorsGreen;
+      accepted = AskYesNo(
+          5, 10, "There are " + NumberText(count) + " keys that that have this string, continue? ",
+          false);
+    }
+    if (!accepted) {
+      keyText = "?" + keyText;
+      continue;
+    }
+    // PGP would take the first key the text fits; it is given that key.
+    chosen = {keyText, first};
+    return;
   }
 }
 
@@ -78,15 +94,28 @@ void AskForKey(const std::string& hint, std::string& keyText, const std::string&
 
 void ChooseSecretKey() {
   if (!Config.ConfirmPrivateKey()) return;
-  AskForKey("This is your private key name", Run.SecretUserId, Run.SecRingPath,
+  AskForKey("This is your private key name", Run.SecretUserId, Run.SecretKey, Run.SecRingPath,
             "No secret key matches entry. Use ? to view list.");
 }
 
+void ChoosePublicKey(const std::string& hint, std::string& keyText, ChosenKey& chosen) {
+  AskForKey(hint, keyText, chosen, Run.PubRingPath,
+            "No public key matches entry. Use ? to view list.");
+}
+
 void ChoosePublicKey(const std::string& hint, std::string& keyText) {
-  AskForKey(hint, keyText, Run.PubRingPath, "No public key matches entry. Use ? to view list.");
+  ChosenKey chosen;
+  ChoosePublicKey(hint, keyText, chosen);
 }
 
 std::string PickKeyFromList(const std::string& searchText, const std::string& ring) {
+  std::string picked;
+  return PickKeyFromList(searchText, ring, picked);
+}
+
+std::string PickKeyFromList(const std::string& searchText, const std::string& ring,
+                            std::string& pickedId) {
+  pickedId.clear();
   KeyList keys;
   int32_t count = 0;
   if (!ReadKeyRing(searchText, ring, keys, count)) {
@@ -121,7 +150,10 @@ std::string PickKeyFromList(const std::string& searchText, const std::string& ri
 
   std::string result = "?" + searchText;
   if (!list.Cancelled) {
-    if (const KeyEntry* chosen = EntryAt(list.Selected)) result = PickedKeyText(*chosen);
+    if (const KeyEntry* chosen = EntryAt(list.Selected)) {
+      result = PickedKeyText(*chosen);
+      pickedId = ExactKeyText(*chosen);
+    }
   }
   list.MenuClose();
   details.WindowClose(1);

@@ -7,6 +7,7 @@
 #include "launch/runner.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "util/files.h"
 #include "util/paths.h"
 
 namespace {
@@ -29,19 +30,21 @@ struct Line {
     Shown += " " + file;
     Args.push_back(FileArgument(file));
   }
-  // Key texts are code page 437 here and UTF-8 for PGP.
-  void Key(const std::string& key) {
+  // Key texts are code page 437 here and UTF-8 for PGP; a key the user
+  // chose goes by its id.
+  void Key(const std::string& key, const std::string& id = std::string()) {
     Shown += " " + QuoteUserId(key);
-    Args.push_back(Cp437ToUtf8(key));
+    Args.push_back(id.empty() ? Cp437ToUtf8(key) : id);
   }
-  void Recipients(const std::vector<std::string>& keys) {
+  void Recipients(const std::vector<std::string>& keys, const std::vector<std::string>& ids) {
     Shown += " " + RecipientArgsText(keys);
-    for (const std::string& k : keys) Args.push_back(Cp437ToUtf8(k));
+    for (size_t i = 0; i < keys.size(); ++i)
+      Args.push_back(i < ids.size() && !ids[i].empty() ? ids[i] : Cp437ToUtf8(keys[i]));
   }
   void Secret() {
     if (Run.SecretUserId.empty()) return;
     Option("-u");
-    Key(Run.SecretUserId);
+    Key(Run.SecretUserId, ChosenKeyId(Run.SecretUserId, Run.SecretKey));
   }
   void Rings() {
     Shown += RingOptions();
@@ -133,9 +136,21 @@ std::string RecipientArgsText(const std::vector<std::string>& recipients) {
   return out;
 }
 
+std::string ChosenKeyId(const std::string& text, const ChosenKey& chosen) {
+  return !text.empty() && chosen.Text == text ? chosen.Id : std::string();
+}
+
 std::string PgpWorkFile() { return Run.WorkDir + "Orvenix.TMP"; }
 std::string PgpWorkOutput() { return Run.WorkDir + "Orvenix"; }
 std::string PgpKeysFile() { return Run.WorkDir + "Orvenix.ASC"; }
+
+std::string PgpPartialName(const std::string& output) {
+  std::string dir, name, ext;
+  SplitPath(FileArgument(output), dir, name, ext);
+  return dir + "." + name + ext + ".pgp-tmp";
+}
+
+std::string PgpTempDir() { return Run.WorkDir + "PGP"; }
 
 bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
   using A = PgpAction;
@@ -180,6 +195,7 @@ bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
       line.File(message);
       line.Rings();
       call.Output = Run.MessageDir + Run.MessageName;
+      call.Pause = true;  // so that a signature's verdict can be read
       break;
     case A::Verify:
       line.File(PgpWorkFile());
@@ -191,7 +207,7 @@ bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
     case A::SignEncrypt:
       line.Option(action == A::Encrypt ? "-ea" : "-esa");
       line.File(message);
-      line.Key(request.Key);
+      line.Key(request.Key, request.KeyId);
       line.Secret();
       line.Rings();
       call.Output = messageAsc;
@@ -207,7 +223,7 @@ bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
     case A::SignEncryptMany:
       line.Option(action == A::EncryptMany ? "-ea" : "-esa");
       line.File(message);
-      line.Recipients(request.Recipients);
+      line.Recipients(request.Recipients, request.RecipientIds);
       line.Secret();
       line.Rings();
       call.Output = messageAsc;
@@ -236,25 +252,26 @@ bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
                   : action == A::ViewKeys ? "-kvc"
                   : action == A::CheckKey ? "-kc"
                                           : "-krs");
-      line.Key(request.Key);
+      line.Key(request.Key, request.KeyId);
       line.Rings();
       call.Pause = action == A::ViewKeys || action == A::CheckKey;
       break;
     case A::SignKey:
       line.Option("-ks");
-      line.Key(request.Key);
+      line.Key(request.Key, request.KeyId);
       line.Secret();
       line.Rings();
       break;
     case A::ExtractKeys:
       line.Option("-kxa");
-      line.Key(request.Key);
+      line.Key(request.Key, request.KeyId);
       line.File(PgpKeysFile());
       line.Rings();
       call.Output = PgpKeysFile();
       break;
   }
 
+  call.Action = action;
   call.Program = Config.PgpCommand();
   call.Args = std::move(line.Args);
   call.Shown = call.Program + line.Shown;
@@ -262,9 +279,34 @@ bool BuildPgpCall(PgpAction action, const PgpRequest& request, PgpCall& call) {
   return true;
 }
 
-bool RunPgpCall(const PgpCall& call) {
+bool RunPgpCall(const PgpCall& call, PgpRun* outcome) {
+  Machine& m = M();
   ExpectedOutput noted;
   if (!call.Output.empty()) noted = NoteExpectedOutput(call.Output);
-  RunProgramArgs(call.Program, call.Args, call.Shown, call.Swap, call.Pause, true);
-  return !call.Output.empty() && IsNewOutput(noted);
+  // What PGP leaves, however the run ends, is known and wiped.
+  std::vector<ExpectedOutput> partials;
+  for (const std::string* file : {&call.Output, &call.Leftover})
+    if (!file->empty()) partials.push_back(NoteExpectedOutput(PgpPartialName(*file)));
+  std::vector<std::string> args = call.Args;
+  const std::string temp = PgpTempDir();
+  if (!Run.WorkDir.empty()) {
+    if (m.KindOf(temp) != PathKind::None) WipeTree(temp);
+    if (m.MakeDir(temp)) args.push_back("+TMP=" + temp);
+  }
+
+  PgpRun run;
+  run.Result = RunProgramArgs(call.Program, args, call.Shown, call.Swap, call.Pause, true, true);
+  run.Signalled = m.LastChildExit().Ran && m.LastChildExit().Signal != 0;
+
+  for (const ExpectedOutput& p : partials)
+    if (IsNewOutput(p)) WipeFile(p.Path);
+  if (!Run.WorkDir.empty() && m.KindOf(temp) != PathKind::None) WipeTree(temp);
+  run.OutputNew = !call.Output.empty() && IsNewOutput(noted);
+  bool endedWell = !run.Signalled && (run.Result == 0 || (call.Action == PgpAction::Decrypt &&
+                                                           run.Result == PgpSignatureCode));
+  bool taken = run.OutputNew && endedWell;
+  // An output of a run that failed may be cut short: it is no result.
+  if (run.OutputNew && !taken) WipeFile(noted.Path);
+  if (outcome) *outcome = run;
+  return taken;
 }

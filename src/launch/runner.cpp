@@ -47,13 +47,14 @@ void RunProgram(const std::string& command, bool swap, bool pause, bool changeDi
                  changeDir);
 }
 
-void RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& shown, bool swap, bool pause, bool changeDir) {
+int RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& shown, bool swap, bool pause, bool changeDir,
+                   bool checkExit) {
   Machine& m = M();
   if (!FileExists(program)) {
     DialogColors = DialogColorsRed;
     MessageBox(10, 10, "File " + program + " does not exist!");
-    return;
+    return DosFileNotFound;
   }
   std::string dir, name, ext;
   SplitPath(program, dir, name, ext);
@@ -106,23 +107,33 @@ void RunProgramArgs(const std::string& program, const std::vector<std::string>& 
     result = m.Execute(path, args);
   }
   SetMemoryTop(nullptr);
+  if (checkExit && m.LastChildExit().Ran) {
+    const ChildExit& e = m.LastChildExit();
+    result = e.Signal ? 128 + e.Signal : e.Code;
+  }
+  const std::string failure = "Error #" + NumberText(result) + " during shell";
 
   if (pause) {
     m.TextAttr = 7;
     m.ConsoleWriteLn();
+    if (checkExit && result != 0) {
+      m.TextAttr = 12;
+      m.ConsoleWriteLn(failure);
+    }
     Separator();
     m.TextAttr = 11;
     m.ConsoleWrite("Press any key..");
     WaitKeyOrClick();
   } else if (result != 0) {
     DialogColors = DialogColorsRed;
-    MessageBox(53, 20, "Error #" + NumberText(result) + " during shell");
+    MessageBox(53, 20, failure);
   }
 
   if (ownChildMode) m.EndChildMode();
   ScreenRestore(saved);
   IdleHook = keptIdle;
   if (changed) m.ChangeDir(before);
+  return result;
 }
 
 std::string ShellProgram() {

@@ -16,9 +16,14 @@
 // run by its own path.
 void RunProgram(const std::string& command, bool swap, bool pause, bool changeDir);
 // A command the program builds itself: the program and its arguments as
-// they go to the child; shown is what "Executing: " writes.
-void RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& shown, bool swap, bool pause, bool changeDir);
+// they go to the child; shown is what "Executing: " writes.  With
+// checkExit the child's exit code (128 + the signal that ended it) is the
+// result, swapped or not, and a non-zero one is shown before the screen
+// comes back; otherwise a direct run's result is 0 once it has started.
+// Gives the result (a DOS error code when the program could not start).
+int RunProgramArgs(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& shown, bool swap, bool pause, bool changeDir,
+                   bool checkExit = false);
 // Program and arguments of a configured command line: the first word (its
 // quotes removed) and the text after the blank that ends it.
 void SplitCommand(const std::string& command, std::string& program, std::string& arguments);

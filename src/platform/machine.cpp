@@ -712,9 +712,22 @@ int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string
   return result;
 }
 
+namespace {
+
+ChildExit ExitOf(int rc, int status) {
+  ChildExit e;
+  e.Ran = rc == DosOk;
+  if (e.Ran && WIFEXITED(status)) e.Code = WEXITSTATUS(status);
+  if (e.Ran && WIFSIGNALED(status)) e.Signal = WTERMSIG(status);
+  return e;
+}
+
+}  // namespace
+
 int Machine::Execute(const std::string& path, const std::vector<std::string>& args) {
   int status = 0;
   int rc = SpawnAndWait(path, args, status);
+  LastExit = ExitOf(rc, status);
   CheckTerminate();
   return rc;
 }
@@ -722,6 +735,7 @@ int Machine::Execute(const std::string& path, const std::vector<std::string>& ar
 int Machine::SwapSpawn(const std::string& path, const std::vector<std::string>& args) {
   int status = 0;
   int rc = SpawnAndWait(path, args, status);
+  LastExit = ExitOf(rc, status);
   CheckTerminate();
   if (rc != DosOk) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);

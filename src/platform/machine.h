@@ -72,6 +72,13 @@ struct FoundFile {
   int64_t Size = 0;
 };
 
+// How a program that was started ended.
+struct ChildExit {
+  bool Ran = false;  // it started and was waited for
+  int Code = 0;      // its exit code
+  int Signal = 0;    // the signal that ended it, or 0
+};
+
 // A screen cell: character in the low byte, attribute in the high byte.
 using Cell = uint16_t;
 inline Cell MakeCell(uint8_t ch, uint8_t attr) { return Cell(ch | (attr << 8)); }
@@ -252,12 +259,15 @@ class Machine {
 
   // ---- Programs ------------------------------------------------------
   // Runs the program by its own path (argv[0] is the path), waits for it.
-  // 0 when it ran, else DOS error 2, 5 or 8; the exit code is not looked at.
+  // 0 when it ran, else DOS error 2, 5 or 8; how it ended is kept
+  // (LastChildExit).
   virtual int Execute(const std::string& path, const std::vector<std::string>& args);
   virtual void SwapInit(const std::string& dir) { SwapDir = dir; }
   // 0 for exit code 0, -1 when it cannot start, else the exit code
   // (128 + signal for a signal).
   virtual int SwapSpawn(const std::string& path, const std::vector<std::string>& args);
+  // How the program of the last Execute or SwapSpawn ended.
+  const ChildExit& LastChildExit() const { return LastExit; }
 
   // ---- Ending --------------------------------------------------------
   // The hook program control registers for SIGTERM, SIGHUP and the end of
@@ -299,6 +309,7 @@ class Machine {
   int WinX1 = 1, WinY1 = 1, WinX2 = 80, WinY2 = 25;
   int CurX = 1, CurY = 1;
   std::string SwapDir;
+  ChildExit LastExit;
   TerminateHook OnTerminate = nullptr;
   // Written by signal handlers, read after every interrupted wait.
   volatile std::sig_atomic_t TerminatePending = 0;

@@ -296,23 +296,31 @@ ProgramCall ScriptedMachine::Record(const std::string& path, const std::vector<s
   return call;
 }
 
+int ScriptedMachine::Play(const ProgramCall& call, bool swap) {
+  int rc = OnProgram(call);
+  LastExit = ChildExit();
+  LastExit.Ran = swap ? rc != -1 : rc == DosOk;
+  if (LastExit.Ran) {
+    LastExit.Code = PlayedExitCode;
+    LastExit.Signal = PlayedSignal;
+    // A swapped run's result is its exit code.
+    if (swap && !PlayedExitCode && !PlayedSignal) LastExit.Code = rc;
+  }
+  PlayedExitCode = 0;
+  PlayedSignal = 0;
+  CheckTerminate();
+  return rc;
+}
+
 int ScriptedMachine::Execute(const std::string& path, const std::vector<std::string>& args) {
   ProgramCall call = Record(path, args, false);
-  if (OnProgram) {
-    int rc = OnProgram(call);
-    CheckTerminate();
-    return rc;
-  }
+  if (OnProgram) return Play(call, false);
   return Machine::Execute(path, args);
 }
 
 int ScriptedMachine::SwapSpawn(const std::string& path, const std::vector<std::string>& args) {
   ProgramCall call = Record(path, args, true);
-  if (OnProgram) {
-    int rc = OnProgram(call);
-    CheckTerminate();
-    return rc;
-  }
+  if (OnProgram) return Play(call, true);
   return Machine::SwapSpawn(path, args);
 }
 

@@ -80,6 +80,11 @@ class ScriptedMachine : public Machine {
   // Runs instead of the program when set; gives the result Execute or
   // SwapSpawn returns.  Unset, programs run for real.
   std::function<int(const ProgramCall&)> OnProgram;
+  // How a played program ends (LastChildExit), set by OnProgram; back to
+  // exit code 0 after every program.  Unset, a swapped program's exit code
+  // is the result OnProgram gives.
+  int PlayedExitCode = 0;
+  int PlayedSignal = 0;
 
   // ---- Reading the screen (1-based) ----
   uint8_t CharAt(int x, int y) const;
@@ -135,6 +140,7 @@ class ScriptedMachine : public Machine {
   bool Settle();
   void Idle(int ms);  // advances the clock while waiting for input
   ProgramCall Record(const std::string& path, const std::vector<std::string>& args, bool swap);
+  int Play(const ProgramCall& call, bool swap);  // OnProgram in the program's place
 
   std::deque<Step> Script;
   uint64_t NowMs = 0;

@@ -12,6 +12,14 @@ struct CurrentDateTimeRecord : DateTime {
   uint16_t Hundredths = 0;
 };
 
+// The key a checked or picked key text stands for: "0x" and its
+// fingerprint (or long key id), which PGP is given in place of the text for
+// as long as the text is the one it was chosen by.
+struct ChosenKey {
+  std::string Text;
+  std::string Id;
+};
+
 struct RunState {
   std::string ProgramPath;
   std::string HomeDir;  // ends in "/"
@@ -32,8 +40,11 @@ struct RunState {
   std::string PubRingPath;
   std::string SecRingPath;
   std::string SecretUserId;
+  ChosenKey SecretKey;  // of SecretUserId
   std::string RecipientUserId;
+  ChosenKey RecipientKey;  // of RecipientUserId
   std::array<std::string, 20> RecipientList;
+  std::array<ChosenKey, 20> RecipientKeys;  // of RecipientList
   int RecipientCount = 0;
   std::string RecipientArgs;
   std::string QuotePrefix;

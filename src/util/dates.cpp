@@ -81,7 +81,7 @@ int DayOfWeek(uint16_t year, uint16_t month, uint16_t day) {
   return int(r < 0 ? r + 7 : r);
 }
 
-DateTime UnixToDateTime(int32_t seconds) {
+DateTime UnixToDateTime(int64_t seconds) {
   int64_t s = seconds;
   int64_t days = FloorDiv(s, 86400);
   int64_t rest = s - days * 86400;

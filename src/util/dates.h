@@ -16,6 +16,7 @@ std::string TimeText(const DateTime& t);  // 9:05:03
 int32_t DateToDayNumber(uint16_t year, uint16_t month, uint16_t day);
 void DayNumberToDate(int32_t dayNumber, uint16_t& year, uint16_t& month, uint16_t& day);
 int DayOfWeek(uint16_t year, uint16_t month, uint16_t day);
-DateTime UnixToDateTime(int32_t seconds);
+// Seconds since 1970-01-01 00:00:00 (before it when negative).
+DateTime UnixToDateTime(int64_t seconds);
 int32_t DateTimeToUnix(const DateTime& t);
 bool IsDst(const DateTime& t);

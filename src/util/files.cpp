@@ -1,5 +1,7 @@
 #include "util/files.h"
 
+#include <vector>
+
 #include "platform/machine.h"
 #include "util/paths.h"
 #include "util/random.h"
@@ -205,4 +207,29 @@ bool ReplaceFileContents(const std::string& name, const uint8_t* bytes, long cou
   }
   m.SyncDir(dir);
   return true;
+}
+
+void WipeTree(const std::string& dir) {
+  Machine& m = M();
+  std::vector<std::string> names;
+  if (m.ListDir(dir, names)) {
+    for (auto& name : names) {
+      std::string path = AddBackslash(dir) + name;
+      switch (m.KindOf(path)) {
+        case PathKind::Directory:
+          WipeTree(path);
+          break;
+        case PathKind::Regular:
+        case PathKind::Link:
+          WipeFile(path);
+          break;
+        case PathKind::Other:
+          m.Erase(path);
+          break;
+        case PathKind::None:
+          break;
+      }
+    }
+  }
+  m.RemoveDir(DirWithoutBackslash(dir));
 }

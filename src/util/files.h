@@ -23,6 +23,8 @@ bool CopyFile(const std::string& source, const std::string& destination);
 // erases it.  A symbolic link is removed and nothing behind it touched.
 // False only when the file cannot be found or its attributes not reset.
 bool WipeFile(const std::string& name);
+// Wipes every file below dir, removes the directories and dir itself.
+void WipeTree(const std::string& dir);
 
 // Creates an empty file of a fresh name (".orvenix-" and 16 hexadecimal
 // digits, mode 0600) in dir, which is empty or ends in "/".

@@ -29,7 +29,8 @@ TEST_F(MenuTest, EncryptPutsTheNewArmouredResultInPlaceAndHandsItBack) {
   Quit();
   EXPECT_EQ(RunScreen(), 0);
   ASSERT_EQ(PgpCalls().size(), 1u);
-  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), "Jane"}));
+  // The key checked at the prompt is the one PGP is given.
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), JaneKey}));
   EXPECT_EQ(ReadFile(Asc()), Armoured);
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
   EXPECT_TRUE(Empty(Path("tmp")));
@@ -81,6 +82,7 @@ TEST_F(MenuTest, DecryptStripsQuotesRestoresThemAndWarnsOnQuit) {
   };
   Start();
   Choose(2);
+  AnyKey();          // the pause after PGP
   Settle();
   Rec.QueueKey(13);  // the item under the bar
   Settle();
@@ -117,17 +119,52 @@ TEST_F(MenuTest, DecryptedTextGetsTheQuotePrefixBack) {
     WriteFile(Path("REPLY"), "Secret plan\r\n\r\n> kept\r\nbye\r\n");
     return 0;
   };
+  const std::string decrypted = "Hi,\r\n JD> Secret plan\r\n\r\n> kept\r\n JD> bye\r\n";
   Start();
   Choose(2);
+  AnyKey();
   Settle();
   Rec.QueueCall([&] {
-    EXPECT_EQ(Message(), " JD> Secret plan\r\n\r\n> kept\r\n JD> bye\r\n");
+    EXPECT_EQ(Message(), decrypted);
     EXPECT_EQ(::Run.QuotePrefix, " JD> ");
     EXPECT_TRUE(::Run.MessageDecrypted);
     Rec.RequestTerminate();
   });
   EXPECT_EQ(RunScreen(), 1);
-  EXPECT_EQ(ReadFile(Asc()), " JD> Secret plan\r\n\r\n> kept\r\n JD> bye\r\n");
+  EXPECT_EQ(ReadFile(Asc()), decrypted);
+}
+
+// The plain text takes the place of the block it came from; every other
+// byte of the reply stays where it was: the greeting, the attribution
+// line, a second block (quoted still), the user's own long line, the line
+// ends as they were.
+TEST_F(MenuTest, DecryptPutsThePlainTextInPlaceOfItsBlockOnly) {
+  const std::string before =
+      "Hi Jo,\r\n\r\nOn Monday, Jo Doe wrote:\r\n";
+  const std::string block =
+      " JD> -----BEGIN PGP MESSAGE-----\r\n JD> \r\n JD> hQEMA\r\n JD> -----END PGP MESSAGE-----\r\n";
+  const std::string after =
+      " JD>\r\n JD> -----BEGIN PGP SIGNED MESSAGE-----\r\n JD> signed words\r\n"
+      " JD> -----BEGIN PGP SIGNATURE-----\r\n JD> iQEz\r\n JD> -----END PGP SIGNATURE-----\r\n\r\n" +
+      std::string(300, 'x') + "\n-- \r\nme";
+  WriteFile(::Run.MessageFile, before + block + after);
+  std::string seen;
+  PlayPgp = [&](const ProgramCall& c) {
+    seen = ReadFile(c.Args.at(0));
+    WriteFile(Path("REPLY"), "Secret plan\r\n> kept\r\n");
+    return 0;
+  };
+  Start();
+  Choose(2);
+  AnyKey();
+  Quit();
+  Settle();
+  Rec.QueueKey('Y');  // the warning after a decryption
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_NE(seen.find("\r\n-----BEGIN PGP MESSAGE-----\r\n"), std::string::npos) << seen;
+  EXPECT_EQ(ReadFile(Asc()), before + " JD> Secret plan\r\n> kept\r\n" + after);
+  EXPECT_FALSE(Exists(Path("REPLY")));
+  EXPECT_TRUE(Empty(Path("tmp")));
 }
 
 TEST_F(MenuTest, AFailedDecryptionPutsTheMessageBackWhole) {
@@ -137,6 +174,7 @@ TEST_F(MenuTest, AFailedDecryptionPutsTheMessageBackWhole) {
   PlayPgp = [&](const ProgramCall&) { return 0; };
   Start();
   Choose(2);
+  AnyKey();  // the pause after PGP
   Grab(box, 12);
   AnyKey();
   Rec.QueueCall([&] { EXPECT_EQ(Message(), Quoted); });
@@ -146,6 +184,87 @@ TEST_F(MenuTest, AFailedDecryptionPutsTheMessageBackWhole) {
   EXPECT_EQ(ReadFile(Asc()), Quoted);
   EXPECT_EQ(ReadFile(Path("REPLY")), "old notes\r\n");
   EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+// A key block: PGP adds the keys to the ring; the message stays as it was
+// and the user is told which keys the ring gained.
+TEST_F(MenuTest, AddingKeysSaysWhichAndLeavesTheMessage) {
+  const std::string mail =
+      "Here is my key:\r\n > -----BEGIN PGP PUBLIC KEY BLOCK-----\r\n >\r\n > mQ\r\n"
+      " > -----END PGP PUBLIC KEY BLOCK-----\r\n";
+  WriteFile(::Run.MessageFile, mail);
+  std::string title, line, none;
+  int pgpRuns = 0;
+  PlayPgp = [&](const ProgramCall&) {
+    if (++pgpRuns == 1) {
+      ring::Ring r = Fixture(false);
+      ring::AddV3Key(r, 0, 1024, 0x0DA7E000, false);
+      ring::AddUserId(r, "Dave Outsider <dave@example.net>");
+      WriteFile(Path("pgp/PUBRING.PGP"), r.Bytes);
+    }
+    return 0;
+  };
+  Start();
+  Choose(2);  // no pause: PGP asked before it added
+  Grab(title, 4);
+  Grab(line, 6);
+  AnyKey();
+  Rec.QueueCall([&] {
+    EXPECT_EQ(Message(), mail);
+    EXPECT_FALSE(::Run.MessageDecrypted);
+  });
+  Choose(2);  // again: nothing new
+  Grab(none, 12);
+  AnyKey();
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(Has(title, "Key added to the public ring:")) << title;
+  EXPECT_TRUE(Has(line, "0x0DA7E000 Dave Outsider <dave@example.net>")) << line;
+  EXPECT_TRUE(Has(none, "No key was added to the public ring.")) << none;
+  EXPECT_EQ(Rec.Transcript.find("can't find the decrypted"), std::string::npos);
+  EXPECT_EQ(ReadFile(Asc()), mail);
+  EXPECT_TRUE(Empty(Path("tmp")));
+}
+
+// A PGP that writes part of its output and then dies of a signal: the
+// output is no result and is wiped, the message stays, and the exit code
+// waits on the console for a key.  A decryption whose signature is bad
+// keeps its text, and its verdict waits too.
+TEST_F(MenuTest, AFailedPgpRunGivesNoResultAndItsVerdictWaitsForAKey) {
+  bool leftAfterCrash = true;
+  std::string console;
+  PlayPgp = [&](const ProgramCall& c) {
+    if (c.Args.at(0) == "-ea") {
+      WriteFile(Asc(), "-----BEGIN PGP MESSAGE-----\r\nhQEM");
+      Rec.PlayedSignal = 11;
+    } else {
+      WriteFile(Path("REPLY"), "Forged words\r\n");
+      Rec.PlayedExitCode = PgpSignatureCode;
+    }
+    return 0;
+  };
+  Start();
+  Choose(4);
+  Type("jane");
+  Settle();
+  Rec.QueueCall([&] { console = Rec.Transcript; });
+  AnyKey();  // "Error #139 during shell" on the console
+  AnyKey();  // "Error! I can't find" on the screen
+  Rec.QueueCall([&] {
+    leftAfterCrash = Exists(Asc());
+    EXPECT_EQ(Message(), Original);
+    WriteFile(::Run.MessageFile, Quoted);
+  });
+  Choose(2);
+  AnyKey();  // the pause after PGP, with its exit code above
+  Quit();
+  Settle();
+  Rec.QueueKey('Y');
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_NE(console.find("Error #139 during shell"), std::string::npos) << console;
+  EXPECT_FALSE(leftAfterCrash);
+  EXPECT_NE(Rec.Transcript.find("Error #30 during shell"), std::string::npos);
+  EXPECT_EQ(ReadFile(Asc()), "Hi,\r\n JD> Forged words\r\n");
 }
 
 TEST_F(MenuTest, VerifyWorksOnTheUnquotedCopyAndWipesBothWorkFiles) {
@@ -194,12 +313,14 @@ TEST_F(MenuTest, SignAndSignEncryptNameTheChosenKeys) {
   EXPECT_EQ(RunScreen(), 0);
   ASSERT_EQ(PgpCalls().size(), 2u);
   const std::string m = Path("REPLY.TMP");
-  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-sat", m, "-u", "John"}));
-  EXPECT_EQ(PgpCalls()[1].Args, (std::vector<std::string>{"-esa", m, "Jane", "-u", "John"}));
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-sat", m, "-u", JohnKey}));
+  EXPECT_EQ(PgpCalls()[1].Args, (std::vector<std::string>{"-esa", m, JaneKey, "-u", JohnKey}));
+  EXPECT_NE(Rec.Transcript.find("Executing: " + Pgp + " -esa " + m + " Jane -u John"),
+            std::string::npos);
 }
 
 TEST_F(MenuTest, SeveralRecipientsAreListedConfirmedAndPassedWhole) {
-  std::string title, first, second, third, question, field, declined, none, picked;
+  std::string title, first, second, third, question, field, declined, none, picked, pickedKey;
   PlayPgp = [&](const ProgramCall&) {
     WriteFile(Asc(), Armoured);
     return 0;
@@ -225,12 +346,16 @@ TEST_F(MenuTest, SeveralRecipientsAreListedConfirmedAndPassedWhole) {
   Grab(field, 11);
   Type("");  // the list again
   Settle();
-  Rec.QueueKey(13);  // John Smith
+  Rec.QueueExtKey(ScanDown);  // John Smith, below Jane (whose second user id holds smith)
+  Rec.QueueKey(13);
   Type("");
   Settle();
   Rec.QueueKey('N');
   Grab(declined, 12);
-  Rec.QueueCall([&] { picked = ::Run.RecipientList[0]; });
+  Rec.QueueCall([&] {
+    picked = ::Run.RecipientList[0];
+    pickedKey = ::Run.RecipientKeys[0].Id;
+  });
   AnyKey();
   Choose(9);
   Type("");
@@ -247,6 +372,7 @@ TEST_F(MenuTest, SeveralRecipientsAreListedConfirmedAndPassedWhole) {
   EXPECT_TRUE(Has(question, "Do you wish to proceed to encrypt? Yes")) << question;
   EXPECT_TRUE(Has(field, "?smith")) << field;
   EXPECT_EQ(picked, "John Smith <js@smith.com>");
+  EXPECT_EQ(pickedKey, JohnKey);  // a picked recipient goes to PGP as that key
   EXPECT_TRUE(Has(declined, "Sign & encryption aborted!")) << declined;
   EXPECT_TRUE(Has(none, "Aborted multiple encrypt!")) << none;
   EXPECT_EQ(::Run.RecipientCount, 0);
@@ -304,7 +430,7 @@ TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
   EXPECT_EQ(::Run.SecRingPath, Path("other.pgp"));
   EXPECT_EQ(Config.SecretRing(), Path("pgp/SECRING.PGP"));
   ASSERT_EQ(PgpCalls().size(), 1u);
-  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), "Jane",
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", Path("REPLY.TMP"), JaneKey,
                                                           "+SecRing=" + Path("other.pgp")}));
 }
 
@@ -392,7 +518,11 @@ TEST_F(MenuTest, TheSpellCheckerRunsOnceBeforeTheFirstEncryption) {
 // wiped and the message goes back under its name as it was.
 TEST_F(MenuTest, TerminationWhilePgpDecryptsHandsTheQuotedMessageBack) {
   WriteFile(::Run.MessageFile, Quoted);
-  PlayPgp = [&](const ProgramCall&) {
+  PlayPgp = [&](const ProgramCall& c) {
+    // What a PGP leaves when it is cut short: an unfinished output and its
+    // own work files.
+    WriteFile(Path(".REPLY.pgp-tmp"), "Secret plan\r\n");
+    WriteFile(c.Args.back().substr(5) + "/work", "Secret plan\r\n");
     WriteFile(Path("REPLY"), "Secret plan\r\n");
     Rec.RequestTerminate();
     return 0;
@@ -402,6 +532,7 @@ TEST_F(MenuTest, TerminationWhilePgpDecryptsHandsTheQuotedMessageBack) {
   EXPECT_EQ(RunScreen(), 1);
   EXPECT_EQ(ReadFile(Asc()), Quoted);
   EXPECT_FALSE(Exists(Path("REPLY")));
+  EXPECT_FALSE(Exists(Path(".REPLY.pgp-tmp")));
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
   EXPECT_TRUE(Empty(Path("tmp")));
 }

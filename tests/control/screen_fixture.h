@@ -32,6 +32,7 @@ class ScreenTest : public ControlTest {
     WriteConfig(ConfigPath());
     WriteFile(Path("REPLY.ASC"), Original);
     ASSERT_EQ(Console({"orvenix", "REPLY.ASC"}), -1);
+    WorkDir = ::Run.WorkDir;
     Config.SetPgpCommand(Pgp);
     Config.SetEditorCommand(Path("bin/editor") + " @F");
     Config.SetSpellCommand(Path("bin/speller") + " @F");
@@ -88,17 +89,35 @@ class ScreenTest : public ControlTest {
     Rec.QueueKey(' ');
   }
 
+  // A PGP run's arguments without the last one, the directory for PGP's
+  // own work files, which is checked.
+  std::vector<std::string> ArgsOf(const ProgramCall& c) const {
+    std::vector<std::string> args = c.Args;
+    EXPECT_FALSE(args.empty());
+    if (!args.empty()) {
+      EXPECT_EQ(args.back(), "+TMP=" + WorkDir + "PGP");
+      args.pop_back();
+    }
+    return args;
+  }
+  // The PGP runs, each with its arguments as ArgsOf gives them.
   std::vector<ProgramCall> PgpCalls() const {
     std::vector<ProgramCall> out;
-    for (auto& c : Calls)
-      if (c.Path == Pgp) out.push_back(c);
+    for (auto c : Calls) {
+      if (c.Path != Pgp) continue;
+      c.Args = ArgsOf(c);
+      out.push_back(c);
+    }
     return out;
   }
   std::string Message() const { return ReadFile(::Run.MessageFile); }
   std::string Asc() const { return Path("REPLY.ASC"); }
 
   const std::string Original = "Dear Jo,\r\nthe plan stands.\r\n";
+  // The keys of the fixture's ring as PGP is given them once chosen.
+  const std::string JaneKey = "0x5A5A5A5A12ABC345", JohnKey = "0x5A5A5A5A0000ABCD";
   std::string Pgp;
+  std::string WorkDir;  // the run's, kept past its end
   std::function<int(const ProgramCall&)> PlayPgp;
   std::function<void(const ProgramCall&)> PlayEditor;
   std::vector<ProgramCall> Calls;

@@ -77,6 +77,8 @@ TEST(DemoE2E, EncryptTheReplyOpenItWithGpgAndDecryptItAgain) {
   ASSERT_TRUE(s.WaitFor(" Main Menu ", 20000)) << s.Describe();
   ASSERT_TRUE(s.WaitFor("Quit and save")) << s.Describe();
   s.Keys({"d"});
+  ASSERT_TRUE(s.WaitFor("Press any key..", 30000)) << s.Describe();  // PGP's verdict
+  s.Keys({"Space"});
   ASSERT_TRUE(s.WaitUntil([&](const e2e::Screen&) {
     return Slurp(working).rfind("Hello Demo,", 0) == 0;
   }, 30000)) << s.Describe();

@@ -192,6 +192,24 @@ class OrvenixE2E : public ::testing::Test {
     return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
   }
 
+  // A reply that quotes a message encrypted to Jane: "Jo wrote:" and the
+  // armoured block, every line of it behind " JD> ".  Empty when gpg fails.
+  std::string QuotedForJane(const std::string& text) {
+    std::string out;
+    if (!Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "", text)) return "";
+    return "Jo wrote:\r\n" +
+           Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  }
+
+  // Decrypt message/Add key, Jane's pass phrase, up to the pause after PGP.
+  bool DecryptAsJane() {
+    S.Keys({"d"});
+    if (!S.WaitFor("Enter pass phrase:", 30000)) return false;
+    S.Type(JanePass);
+    S.Keys({"Enter"});
+    return S.WaitFor("Press any key..", 30000);
+  }
+
   static inline e2e::Session* KeyHome = nullptr;
   static inline std::string KeysFailed;
   e2e::Session S;

@@ -78,16 +78,12 @@ TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
 }
 
 TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\nBring the papers.\n"));
-  const std::string block = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
-  Spill(Message, "Jo wrote:\r\n" + Quote(" JD> ", block));
+  const std::string quoted = QuotedForJane("Meet me at noon.\nBring the papers.\n");
+  ASSERT_FALSE(quoted.empty());
+  Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
-  S.Keys({"d"});
-  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-  S.Type(JanePass);
-  S.Keys({"Enter"});
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();  // PGP's verdict waits
+  S.Keys({"Space"});
   ASSERT_TRUE(WorkingCopyHolds(" JD> Meet me at noon.")) << S.Describe();
   ASSERT_TRUE(Menu()) << S.Describe();
   S.Keys({"Escape"});
@@ -102,10 +98,189 @@ TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
   ASSERT_TRUE(S.WaitExit(status));
   EXPECT_EQ(status.Code, 0);
   const std::string back = Slurp(Message);
-  EXPECT_TRUE(Contains(back, " JD> Meet me at noon.")) << back;
-  EXPECT_TRUE(Contains(back, " JD> Bring the papers.")) << back;
-  EXPECT_FALSE(Contains(back, "BEGIN PGP")) << back;
+  EXPECT_EQ(back, "Jo wrote:\r\n JD> Meet me at noon.\r\n JD> Bring the papers.\r\n");
   EXPECT_FALSE(Exists(Mail + "/REPLY"));
+  EXPECT_TRUE(TempEmpty());
+}
+
+// A reply that quotes a signed and encrypted block and a clear-signed one:
+// the signature's verdict stays on the screen until a key, and the plain
+// text takes the place of its block alone.
+TEST_F(OrvenixE2E, DecryptInPlaceShowsTheVerdictAndKeepsTheRestOfTheReply) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--armor", "--sign", "--local-user", "bob@example.org", "--encrypt",
+                   "--recipient", "jane@example.org"},
+                  out, "", "Meet me at noon.\nBring the papers.\n"));
+  const std::string secret = Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----");
+  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "carol@example.org"}, out, "", "Carol says hi.\n"));
+  const std::string carol =
+      Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----");
+  const std::string before = "Hi Jo,\r\n\r\nOn Monday, Jo Doe <jo@example.org> wrote:\r\n";
+  const std::string after = " JD>\r\n" + Quote(" JD> ", carol) + "\r\nMy own answer.\r\n-- \r\nJane\r\n";
+  Spill(Message, before + Quote(" JD> ", secret) + after);
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Good signature from user \"Bob Brown <bob@example.org>\""))
+      << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"),
+            before + " JD> Meet me at noon.\r\n JD> Bring the papers.\r\n" + after);
+  EXPECT_TRUE(NoWorkFiles());
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
+  S.Keys({"y"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+  EXPECT_FALSE(Exists(Mail + "/REPLY"));
+}
+
+// A clear-signed text that was changed: PGP's verdict, a bad signature and
+// its exit code, waits for a key; the text is taken all the same.
+TEST_F(OrvenixE2E, ABadSignatureIsShownUntilAKeyIsPressed) {
+  std::string out;
+  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "",
+                  "I, Bob, owe Jo ten pounds.\n"));
+  std::string forged = Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----");
+  forged.replace(forged.find("ten"), 3, "tenthousand");
+  Spill(Message, "Bob wrote:\r\n" + Quote(" > ", forged));
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+  e2e::Screen verdict = S.Capture();
+  EXPECT_TRUE(verdict.Contains("Bad signature from user \"Bob Brown <bob@example.org>\""))
+      << S.Describe();
+  EXPECT_TRUE(verdict.Contains("Error #30 during shell")) << S.Describe();
+  ASSERT_TRUE(S.WaitStable(500));
+  EXPECT_TRUE(S.Capture().Contains("Bad signature from user")) << S.Describe();  // it stays
+  S.Keys({"Space"});
+  ASSERT_TRUE(WorkingCopyHolds(" > I, Bob, owe Jo tenthousand pounds.")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  S.Keys({"Escape"});
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
+  S.Keys({"y"});
+  e2e::ExitStatus status;
+  ASSERT_TRUE(S.WaitExit(status));
+  EXPECT_EQ(status.Code, 0);
+}
+
+// A key added from a hostile mail, first in the ring, copies Bob's user id
+// as its second: picking the real Bob from the list encrypts to Bob alone,
+// without a question about several keys.
+TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
+  const std::string evil = S.Root() + "/evil";
+  mkdir(evil.c_str(), 0700);
+  std::string out;
+  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
+  auto gpg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", evil, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return RunTool(args, env, out);
+  };
+  ASSERT_TRUE(gpg({"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519", "default", "never"}))
+      << out;
+  ASSERT_TRUE(gpg({"--quick-add-uid", "mallory@evil.example", Bob})) << out;
+  ASSERT_TRUE(gpg({"--output", evil + "/evil.pgp", "--export"})) << out;
+  RunTool({"gpgconf", "--homedir", evil, "--kill", "all"}, env, out);
+  Spill(S.PgpPath() + "/PUBRING.PGP", Slurp(evil + "/evil.pgp") + Slurp(S.PgpPath() + "/PUBRING.PGP"));
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(4);
+  ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+  S.Type("?bob");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Please select a key to use")) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Mallory <mallory@evil.example>")) << S.Describe();
+  S.Keys({"Down", "Enter"});  // Bob Brown, second
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  ASSERT_TRUE(Gpg({"--decrypt", "--list-only", "--status-fd", "1", Message}, out)) << out;
+  size_t encTo = 0;
+  for (size_t at = 0; (at = out.find("ENC_TO ", at)) != std::string::npos; ++at) ++encTo;
+  EXPECT_EQ(encTo, 1u) << out;
+  EXPECT_TRUE(Contains(out, "Bob Brown")) << out;
+  EXPECT_FALSE(Contains(out, "Mallory")) << out;
+}
+
+// A reply that quotes a key block: PGP asks, adds the key, and Orvenix
+// says which key the ring gained; the reply stays as it was.
+TEST_F(OrvenixE2E, AddingAKeySaysWhichAndLeavesTheReply) {
+  const std::string other = S.Root() + "/other";
+  mkdir(other.c_str(), 0700);
+  std::string out;
+  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
+  auto gpg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"gpg", "--homedir", other, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    return RunTool(args, env, out);
+  };
+  ASSERT_TRUE(gpg({"--quick-gen-key", "Dave Outsider <dave@example.net>", "ed25519", "default", "never"}))
+      << out;
+  ASSERT_TRUE(gpg({"--armor", "--export"})) << out;
+  const std::string key = Block(out, "-----BEGIN PGP PUBLIC KEY BLOCK-----", "-----END PGP PUBLIC KEY BLOCK-----");
+  ASSERT_TRUE(gpg({"--with-colons", "--list-keys"})) << out;
+  const size_t pub = out.find("\npub:");
+  ASSERT_NE(pub, std::string::npos) << out;
+  std::vector<std::string> fields;
+  std::stringstream line(out.substr(pub + 1, out.find('\n', pub + 1) - pub - 1));
+  for (std::string f; std::getline(line, f, ':');) fields.push_back(f);
+  ASSERT_GT(fields.size(), 4u);
+  RunTool({"gpgconf", "--homedir", other, "--kill", "all"}, env, out);
+  const std::string reply = "Dave wrote:\r\n" + Quote(" > ", key);
+  Spill(Message, reply);
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  S.Keys({"d"});
+  ASSERT_TRUE(S.WaitFor("Do you want to add this keyfile", 30000)) << S.Describe();
+  S.Type("y");
+  S.Keys({"Enter"});
+  ASSERT_TRUE(S.WaitFor("Key added to the public ring:", 30000)) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("0x" + fields[4].substr(8) + " Dave Outsider <dave@example.net>"))
+      << S.Describe();
+  EXPECT_FALSE(S.Capture().Contains("can't find")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), reply);
+  ASSERT_TRUE(Gpg({"--with-colons", "--list-keys", "dave@example.net"}, out)) << out;
+}
+
+// A pgp killed with SIGKILL after it wrote the plain text: nothing of it is
+// left anywhere, the reply comes back whole, and the exit code waits.
+TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
+  Spill(Message, quoted);
+  const std::string bin = S.Root() + "/bin";
+  mkdir(bin.c_str(), 0700);
+  Spill(bin + "/gpg",
+        "#!/bin/sh\n/usr/bin/gpg \"$@\"\nrc=$?\n"
+        "for a in \"$@\"; do [ \"$a\" = --decrypt ] && kill -KILL $PPID; done\nexit $rc\n");
+  chmod((bin + "/gpg").c_str(), 0700);
+  const char* path = getenv("PATH");
+  ASSERT_TRUE(StartOrvenix({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")})) << S.Describe();
+  ASSERT_TRUE(DecryptAsJane()) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Error #137 during shell")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(S.WaitFor("Error! I can't find the decrypted message!")) << S.Describe();
+  S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), quoted);
+  for (const std::string& dir : {Mail, S.Temp()}) {
+    for (auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) {
+        EXPECT_FALSE(Contains(Slurp(e.path()), "Meet me at noon.")) << e.path();
+      }
+    }
+  }
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"REPLY.TMP"});
+  EXPECT_TRUE(NoWorkFiles());
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), quoted);
   EXPECT_TRUE(TempEmpty());
 }
 
@@ -211,12 +386,8 @@ TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
 }
 
 TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
-  std::string out;
-  ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, "",
-                  "Meet me at noon.\n"));
-  const std::string quoted =
-      "Jo wrote:\r\n" +
-      Quote(" JD> ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+  const std::string quoted = QuotedForJane("Meet me at noon.\n");
+  ASSERT_FALSE(quoted.empty());
   Spill(Message, quoted);
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   S.Keys({"d"});

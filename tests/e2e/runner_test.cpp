@@ -304,7 +304,7 @@ TEST_F(PgpCallsE2E, EveryKindOfCallDoesWhatItShould) {
     e2e::Session s;
     ASSERT_TRUE(Gpg({"--armor", "--encrypt", "--recipient", "jane@example.org"}, out, Text));
     const std::string m = Message(s, Block(out, "MESSAGE"));
-    EXPECT_EQ(RunAction(s, {"--message", m}, {"decrypt"}), "Result: new output");
+    EXPECT_EQ(RunAction(s, {"--message", m}, {"decrypt"}, true), "Result: new output");
     EXPECT_EQ(Slurp(s.Root() + "/mail/REPLY"), Text);
   }
   {

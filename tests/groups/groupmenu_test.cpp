@@ -61,6 +61,7 @@ TEST_F(GroupMenuTest, AGroupBuiltInTheMenuIsThereWhenItOpensAgain) {
   Type("");
   Type("?smith");  // from the key list
   Settle();
+  Rec.QueueExtKey(ScanDown);  // John, below Jane (whose second user id holds smith)
   Rec.QueueKey(13);
   Item(5);  // List users of a group, "?" first
   Retype("?");
@@ -136,7 +137,7 @@ TEST_F(GroupMenuTest, EncryptingToAGroupNamesEveryMemberOnce) {
   ASSERT_EQ(PgpCalls().size(), 2u);
   EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", m, "Jane", "John Smith"}));
   EXPECT_EQ(PgpCalls()[1].Args,
-            (std::vector<std::string>{"-esa", m, "Jane", "John Smith", "-u", "John"}));
+            (std::vector<std::string>{"-esa", m, "Jane", "John Smith", "-u", JohnKey}));
   EXPECT_EQ(::Run.RecipientArgs, "");  // the empty group's
   EXPECT_TRUE(Has(heading, "List of message recipients:")) << heading;
   EXPECT_TRUE(Has(first, "Jane") && Has(second, "John Smith")) << first << second;

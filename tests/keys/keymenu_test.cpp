@@ -57,7 +57,7 @@ TEST_F(KeyMenuTest, EachCommandNamesItsKeyAndTheRingsInUse) {
   Settle();
   Rec.QueueKey(' ');
   Item(5);
-  Retype("smith");
+  Retype("john smith");
   Settle();
   Rec.QueueKey(' ');
   Item(6);  // the user's own key, then the key to sign
@@ -78,15 +78,16 @@ TEST_F(KeyMenuTest, EachCommandNamesItsKeyAndTheRingsInUse) {
   std::vector<Args> args;
   for (const ProgramCall& c : PgpCalls()) args.push_back(c.Args);
   const std::vector<Args> expected = {
+      // A key the prompt checked goes to PGP as that key.
       {"-kg"},
-      {"-kr", "Jane"},
-      {"-ke", "Jane"},
+      {"-kr", JaneKey},
+      {"-ke", JaneKey},
       {"-kvc", "Nobody At All"},
       {"-kvc", ""},
-      {"-kc", "Smith"},
-      {"-ks", "Jane", "-u", "John"},
-      {"-krs", "Jane"},
-      {"-krs", "Jane", "+PubRing=" + Path("other.pgp")},
+      {"-kc", JohnKey},
+      {"-ks", JaneKey, "-u", JohnKey},
+      {"-krs", JaneKey},
+      {"-krs", JaneKey, "+PubRing=" + Path("other.pgp")},
   };
   EXPECT_EQ(args, expected);
   EXPECT_EQ(Pauses(), 3);  // view twice, check once
@@ -136,9 +137,9 @@ TEST_F(KeyMenuTest, ExtractedKeysEndUpAtTheEndOfTheMessageAndTheFileIsWiped) {
   // The keys file is Orvenix.ASC in the run's work directory.
   EXPECT_EQ(extractedTo.substr(0, Path("tmp/").size()), Path("tmp/"));
   EXPECT_EQ(extractedTo.substr(extractedTo.rfind('/')), "/Orvenix.ASC");
-  EXPECT_EQ(PgpCalls()[0].Args, (Args{"-kxa", "John", extractedTo}));
+  EXPECT_EQ(PgpCalls()[0].Args, (Args{"-kxa", JohnKey, extractedTo}));
   EXPECT_EQ(PgpCalls()[1].Args, (Args{"-kxa", "", extractedTo}));
-  EXPECT_EQ(PgpCalls()[2].Args, (Args{"-kxa", "Jane", extractedTo}));
+  EXPECT_EQ(PgpCalls()[2].Args, (Args{"-kxa", JaneKey, extractedTo}));
   EXPECT_FALSE(leftAfterFirst);
   EXPECT_TRUE(Has(question, "Extract ENTIRE public keyring to message? No")) << question;
   EXPECT_TRUE(Has(failed, "Error! The key(s) were not extracted!")) << failed;

@@ -20,8 +20,9 @@ uint32_t LowId(const std::string& hex) {
 struct GpgKey {
   uint32_t Id;
   uint16_t Bits;
-  int32_t Created;
+  uint32_t Created;
   std::string UserId;  // UTF-8
+  std::string Fingerprint;
 };
 
 // Signature bodies of a packet file, from gpg --list-packets.
@@ -79,10 +80,11 @@ class GpgRingTest : public KeyRingTest {
       auto f = ColonFields(line);
       if (f.empty()) continue;
       if (f[0] == "pub") {
-        Listed.push_back({LowId(f[4]), uint16_t(std::stoi(f[2])), int32_t(std::stol(f[5])), ""});
+        Listed.push_back({LowId(f[4]), uint16_t(std::stoi(f[2])), uint32_t(std::stoul(f[5])), "", ""});
         wantFpr = wantUid = true;
       } else if (f[0] == "fpr" && wantFpr) {
         ASSERT_EQ(LowId(f[9]), Listed.back().Id);  // the low bits of the fingerprint
+        Listed.back().Fingerprint = f[9];
         if (Listed.size() == 3) jorgFpr = f[9];
         wantFpr = false;
       } else if (f[0] == "uid" && wantUid) {
@@ -135,6 +137,18 @@ TEST_F(GpgRingTest, PublicRingListsEveryPrimaryKeyAsGpgDoes) {
   ExpectSkippedUnused(ReadFile(Pub), PubSignatures);
 }
 
+TEST_F(GpgRingTest, TheExactTextOfAKeyIsItsFingerprint) {
+  KeyList list;
+  int32_t count = 0;
+  ASSERT_TRUE(ReadKeyRing("", Pub, list, count));
+  size_t i = 0;
+  for (const KeyEntry* e = list.First; e; e = e->Next, ++i) {
+    ASSERT_LT(i, Listed.size());
+    EXPECT_EQ(ExactKeyText(*e), "0x" + Listed[i].Fingerprint);
+  }
+  EXPECT_EQ(i, Listed.size());
+}
+
 TEST_F(GpgRingTest, SecretRingGivesTheSameKeysAsSecret) {
   Scan pub = ScanFile("", Pub);
   Scan sec = ScanFile("", Sec);
@@ -153,13 +167,17 @@ TEST_F(GpgRingTest, SearchesByNameAndByKeyId) {
     std::vector<size_t> Keys;
   };
   std::string bobHex = HexText(Listed[1].Id, 8);
+  const std::string& pat = Listed[4].Fingerprint;
   const Case cases[] = {
       {"ann", {0}},
-      {"second uid", {}},  // Ann's second user id
+      {"second uid", {0}},  // Ann's second user id
       {"NIST", {3, 4}},
       {"j\x94rg", {2}},  // the converted user id, any case
       {"0x" + bobHex.substr(2, 5), {1}},
       {"0x" + LowerStr(HexText(Listed[5].Id, 8)), {5}},
+      {"0x" + pat, {4}},                       // the fingerprint
+      {"0x" + LowerStr(pat.substr(24)), {4}},  // the long key id
+      {"0x" + pat.substr(0, 16), {}},          // 16 digits are a long key id only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Search);

@@ -144,7 +144,10 @@ TEST_F(KeyRingTest, AfterAVersion4KeySubkeysAttributesAndTrustAreSkipped) {
   EXPECT_EQ(s.Keys[0].UserId, "Primary <p@x>");
   EXPECT_EQ(s.Keys[1].UserId, "Next <n@x>");
   ExpectSkippedUnused(r);
-  EXPECT_FALSE(Read("second", r).Result);
+  // The second user id counts; the key is listed by its first.
+  Scan second = Read("second", r);
+  ASSERT_EQ(second.Keys.size(), 1u);
+  EXPECT_EQ(second.Keys[0].UserId, "Primary <p@x>");
 }
 
 TEST_F(KeyRingTest, SubkeyAttributeAndCommentTypesOutsideAVersion4KeyFail) {

@@ -15,7 +15,7 @@ struct Key {
   uint32_t Id;
   std::string UserId;
   uint16_t Bits;
-  int32_t Created;
+  uint32_t Created;
   bool Secret;
   bool Lost = false;
   bool operator==(const Key&) const = default;

@@ -31,14 +31,15 @@ TEST_F(KeyRingTest, SecretRingGivesTheSameKeysAsSecretPassingOverSecretParts) {
   ExpectSkippedUnused(r);
 }
 
-TEST_F(KeyRingTest, SearchMatchesFirstUserIdsAndKeyIds) {
+TEST_F(KeyRingTest, SearchMatchesAnyUserIdAndKeyIds) {
   struct Case {
     std::string Search;
     std::vector<Key> Keys;
   };
   const Case cases[] = {
       {"JANE", {Jane}},
-      {"smith", {John}},  // Jane's second user id holds it too, but not her first
+      {"smith", {Jane, John}},  // Jane's second user id, listed by her first
+      {"at work", {Jane}},
       {"@", {Jane, John, Rene}},
       {"0xabc", {Jane, John, Rene}},  // 12ABC345, 0000ABCD, and Rene's user id
       {"0XBA9", {Rene}},
@@ -55,6 +56,23 @@ TEST_F(KeyRingTest, SearchMatchesFirstUserIdsAndKeyIds) {
     EXPECT_EQ(s.Keys, c.Keys);
     EXPECT_EQ(s.Result, !c.Keys.empty());
   }
+}
+
+// "0x" and a long key id names one key, whatever a user id holds; a key's
+// exact text is that.
+TEST_F(KeyRingTest, LongKeyIdNamesOneKeyWhateverUserIdsHold) {
+  Ring r = Fixture(false);
+  AddV3Key(r, 0, 1024, 0x11111111, false);
+  AddUserId(r, "Mallory <0x5A5A5A5A0000ABCD@evil.example>");
+  EXPECT_EQ(Read("0x5a5a5a5a0000abcd", r).Keys, std::vector<Key>{John});
+  EXPECT_EQ(Read("0x5A5A5A5A12ABC345", r).Keys, std::vector<Key>{Jane});
+  EXPECT_EQ(Read("0x5A5A5A5A0000ABC", r).Keys.size(), 1u);  // 15 digits: Mallory's user id
+
+  WriteFile(Path("R.PGP"), r.Bytes);
+  KeyList list;
+  int32_t count = 0;
+  ASSERT_TRUE(ReadKeyRing("john", Path("R.PGP"), list, count));
+  EXPECT_EQ(ExactKeyText(*list.First), "0x5A5A5A5A0000ABCD");
 }
 
 TEST_F(KeyRingTest, HexSearchAloneMatchesNoKeyId) {
@@ -186,6 +204,9 @@ TEST(KeyTexts, DetailTextsOfAnEntry) {
   EXPECT_EQ(KeyDateText(k, 10), "1970-01-01");
   k.Created = 794567102;
   EXPECT_EQ(KeyDateText(k, 25), "1995-03-07 at 9:05:02 UTC");
-  k.Created = -1;  // a date past 2038 read as signed
-  EXPECT_EQ(KeyDateText(k, 26), "1969-12-31 at 23:59:59 UTC");
+  // Creation times are unsigned: dates after January 2038 stay dates.
+  k.Created = 0x80000000u;
+  EXPECT_EQ(KeyDateText(k, 26), "2038-01-19 at 3:14:08 UTC ");
+  k.Created = 0xFFFFFFFFu;
+  EXPECT_EQ(KeyDateText(k, 25), "2106-02-07 at 6:28:15 UTC");
 }

@@ -74,24 +74,30 @@ TEST_F(KeyPromptTest, QuestionMarkListsEveryKeyWithItsDetailsAndPicksOne) {
   EXPECT_EQ(Mach.Video(), before);
 }
 
-TEST_F(KeyPromptTest, TypedTextIsLookedUpInTheRing) {
+TEST_F(KeyPromptTest, TypedTextIsLookedUpInTheRingAndNotesItsKey) {
   struct Case {
     std::string Typed, Start;
     std::string Result;  // what the prompt ends with
+    std::string Chosen;  // the key noted for PGP
   };
+  const std::string jane = "0x5A5A5A5A12ABC345", john = "0x5A5A5A5A0000ABCD";
   const Case cases[] = {
-      {"smith\r", "", "Smith"},  // words start upper-case; Jane's second user id does not count
-      {"\r", "JANE", "JANE"},    // the caller's text, taken as it stands
-      {"\r", "0x12abc345", "0x12abc345"},
-      {"\x19\r", "jane", ""},  // emptied: the user gave up
-      {"\x1b", "jane", ""},    // Esc empties too
+      {"john smith\r", "", "John Smith", john},  // words start upper-case
+      {"at work\r", "", "At Work", jane},        // Jane's second user id
+      {"\r", "JANE", "JANE", jane},              // the caller's text, taken as it stands
+      {"\r", "0x12abc345", "0x12abc345", jane},
+      {"\x19\r", "jane", "", ""},  // emptied: the user gave up
+      {"\x1b", "jane", "", ""},    // Esc empties too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Typed + " on " + c.Start);
     std::string key = c.Start;
+    ChosenKey chosen{"stale", "0x1"};
     Mach.QueueKeys(c.Typed);
-    ChoosePublicKey(Hint, key);
+    ChoosePublicKey(Hint, key, chosen);
     EXPECT_EQ(key, c.Result);
+    EXPECT_EQ(chosen.Text, c.Chosen.empty() ? "" : c.Result);
+    EXPECT_EQ(chosen.Id, c.Chosen);
     EXPECT_TRUE(Mach.ScriptDone());
   }
 }
@@ -119,9 +125,12 @@ TEST_F(KeyPromptTest, SeveralMatchesAskAndNoBringsTheListBack) {
   EXPECT_EQ(key, "");
   EXPECT_TRUE(Mach.ScriptDone());
 
+  // Yes: PGP gets the first of them, as it would take it.
+  ChosenKey chosen;
   Mach.QueueKeys("0xabc\ry");
-  ChoosePublicKey(Hint, key);
+  ChoosePublicKey(Hint, key, chosen);
   EXPECT_EQ(key, "0xabc");
+  EXPECT_EQ(chosen.Id, "0x5A5A5A5A12ABC345");
   Mach.QueueKeys("0xabc\r\r");   // Enter takes the default, No
   Mach.QueueKeys("\r\x1b\x1b");  // the list, cancelled; Esc empties the prompt
   ChoosePublicKey(Hint, key);
@@ -220,27 +229,44 @@ TEST_F(KeyPromptTest, PickedKeyTexts) {
   EXPECT_TRUE(Mach.ScriptDone());
 }
 
-TEST_F(KeyPromptTest, PickedKeyIsLookedUpAgain) {
-  // Cut to 25 characters, the first key's user id is found in two keys.
-  const std::string ring = MakeRing(
-      {"Quentin Zimmermann <quentin@example.org>", "Quentin Zimmermann <quentin@work.example>"},
-      "TWINS.PGP");
-  ::Run.PubRingPath = ring;
-  std::string question;
-  Mach.QueueKeys("?\r\r");
+// A key picked from the list is the key PGP gets, whatever else the text
+// it shows fits: here a key added from a hostile mail, first in the ring,
+// whose second user id copies the real one.
+TEST_F(KeyPromptTest, APickedKeyIsThatKeyWhateverElseItsTextFits) {
+  Ring r;
+  AddV3Key(r, 0, 1024, 0x0BAD0BAD, false);
+  AddUserId(r, "Mallory <mallory@evil.example>");
+  AddUserId(r, "Bob Smith <bob@example.org>");
+  AddV3Key(r, 0, 1024, 0x00B0B000, false);
+  AddUserId(r, "Bob Smith <bob@example.org>");
+  ::Run.PubRingPath = Path("HOSTILE.PGP");
+  WriteFile(::Run.PubRingPath, r.Bytes);
+  const std::string bob = "0x5A5A5A5A00B0B000";
+  for (bool byKeyId : {false, true}) {
+    SCOPED_TRACE(byKeyId);
+    Config.SetUseKeyId(byKeyId);
+    std::string key;
+    ChosenKey chosen;
+    Mach.QueueKeys("?bob\r");
+    QueueDown(1);           // the real Bob, second in the list
+    Mach.QueueKeys("\r");  // no question about several keys
+    ChoosePublicKey(Hint, key, chosen);
+    EXPECT_EQ(key, byKeyId ? "0x00B0B000" : "Bob Smith <bob@example.or");
+    EXPECT_EQ(chosen.Text, key);
+    EXPECT_EQ(chosen.Id, bob);
+    EXPECT_TRUE(Mach.ScriptDone());
+  }
+  // Typed, the text fits both keys: the user is asked, and Yes means the
+  // first, which PGP would take too.
+  Config.SetUseKeyId(false);
+  std::string key, question;
+  ChosenKey chosen;
+  Mach.QueueKeys("bob@\r");
   Capture(question, 11, 7, 12);
   Mach.QueueKeys("y");
-  std::string key;
-  ChoosePublicKey(Hint, key);
+  ChoosePublicKey(Hint, key, chosen);
   EXPECT_EQ(question, "There are 2 ");
-  EXPECT_EQ(key, "Quentin Zimmermann <quent");
-
-  // By key id the same key is found once.
-  Config.SetUseKeyId(true);
-  Mach.QueueKeys("?\r\r");
-  key.clear();
-  ChoosePublicKey(Hint, key);
-  EXPECT_EQ(key, "0x00001000");
+  EXPECT_EQ(chosen.Id, "0x5A5A5A5A0BAD0BAD");
   EXPECT_TRUE(Mach.ScriptDone());
 }
 
@@ -302,5 +328,7 @@ TEST_F(KeyPromptTest, SecretKeyPromptAsksOnlyWhenConfirmationIsOn) {
   EXPECT_EQ(message, "No secret key matches entry. Use ? to view list.");
   EXPECT_EQ(type, "Private key ");
   EXPECT_EQ(::Run.SecretUserId, Jane.UserId);
+  EXPECT_EQ(::Run.SecretKey.Text, Jane.UserId);
+  EXPECT_EQ(::Run.SecretKey.Id, "0x5A5A5A5A12ABC345");
   EXPECT_TRUE(Mach.ScriptDone());
 }

@@ -77,7 +77,8 @@ struct Ring {
 
 // A PGP 2.x key certificate (version 3, RSA) whose modulus of the given
 // size ends in the four bytes of id; a secret one carries made-up secret
-// parts.  The bulk of n, e and the secret parts are passed over.
+// parts.  The bulk of n (all but its last eight bytes, the long key id), e
+// and the secret parts are passed over.
 inline void AddV3Key(Ring& r, uint32_t created, int bits, uint32_t id, bool secret,
                      int lenCode = 1) {
   std::string n = Mpi(bits, Be(id, 4));
@@ -87,7 +88,7 @@ inline void AddV3Key(Ring& r, uint32_t created, int bits, uint32_t id, bool secr
     body += std::string("\x00", 1) + Mpi(bits / 2) + Mpi(bits / 4) + Mpi(bits / 4) +
             Mpi(bits / 4) + Be(0x1234, 2);
   }
-  r.Add(Old(secret ? 5 : 6, body, lenCode), body.size(), 10, nEnd - 4);
+  r.Add(Old(secret ? 5 : 6, body, lenCode), body.size(), 10, nEnd - 8);
   r.Skipped.push_back({r.Bytes.size() - body.size() + nEnd, r.Bytes.size()});
 }
 

@@ -104,7 +104,7 @@ TEST_F(PgpCommandTest, EveryAction) {
     std::string output;
     bool pause;
   } cases[] = {
-      {A::Decrypt, {}, " " + m, {m}, "/mail/REPLY", false},
+      {A::Decrypt, {}, " " + m, {m}, "/mail/REPLY", true},  // a signature's verdict stays
       {A::Verify, {}, " " + W + "Orvenix.TMP", {W + "Orvenix.TMP"}, "", true},
       {A::Encrypt, jane, " -ea " + m + " \"Jane Doe\" -u \"My Key\"",
        with({"-ea", m, "Jane Doe"}, u), asc, false},
@@ -179,6 +179,32 @@ TEST_F(PgpCommandTest, RingOptionsLastAndNoOwnKey) {
     EXPECT_EQ(call.Args.size(), 2u) << call.Shown;
     EXPECT_EQ(call.Shown.find("+PubRing"), std::string::npos);
   }
+}
+
+// A key the user checked or picked goes to PGP as its id, for as long as
+// the text is the one it was chosen by; "Executing: " shows the text.
+TEST_F(PgpCommandTest, ChosenKeysGoToPgpByTheirIds) {
+  const std::string mine = "0x" + std::string(40, 'A'), jane = "0x" + std::string(16, 'B'),
+                    bob = "0x" + std::string(40, 'C');
+  ::Run.SecretUserId = "My Key";
+  ::Run.SecretKey = {"My Key", mine};
+  PgpRequest req;
+  req.Key = "Jane Doe";
+  req.KeyId = jane;
+  PgpCall call = Build(PgpAction::SignEncrypt, req);
+  EXPECT_EQ(call.Args, (Args{"-esa", "/mail/REPLY.TMP", jane, "-u", mine}));
+  EXPECT_EQ(call.Shown, "/opt/pgp/pgp -esa /mail/REPLY.TMP \"Jane Doe\" -u \"My Key\"");
+
+  PgpRequest many;
+  many.Recipients = {"jane", "Bob Smith <bob@example.or"};
+  many.RecipientIds = {"", bob};
+  ::Run.SecretUserId = "Other";  // changed since the key was chosen
+  call = Build(PgpAction::EncryptMany, many);
+  EXPECT_EQ(call.Args, (Args{"-ea", "/mail/REPLY.TMP", "jane", bob, "-u", "Other"}));
+
+  EXPECT_EQ(ChosenKeyId("My Key", ::Run.SecretKey), mine);
+  EXPECT_EQ(ChosenKeyId("my key", ::Run.SecretKey), "");
+  EXPECT_EQ(ChosenKeyId("", ChosenKey{"", mine}), "");
 }
 
 // Key texts are code page 437 in the program and UTF-8 for PGP; file names
@@ -275,9 +301,11 @@ TEST_F(PgpCommandTest, RunPgpCallTellsANewOutput) {
   PgpCall call;
   ASSERT_TRUE(BuildPgpCall(PgpAction::Encrypt, req, call));
   std::string writes;  // what the fake PGP leaves; empty: nothing
+  Args args = call.Args;
+  args.push_back("+TMP=" + W + "PGP");  // PGP's own work files go there
   Mach.OnProgram = [&](const ProgramCall& c) {
     EXPECT_EQ(c.Dir, Path("pgp"));
-    EXPECT_EQ(c.Args, call.Args);
+    EXPECT_EQ(c.Args, args);
     if (!writes.empty()) {
       unlink(asc.c_str());
       WriteFile(asc, writes);
@@ -298,5 +326,78 @@ TEST_F(PgpCommandTest, RunPgpCallTellsANewOutput) {
 
   // Nothing expected: never an output.
   ASSERT_TRUE(BuildPgpCall(PgpAction::GenerateKey, req, call));
+  args = {"-kg", "+TMP=" + W + "PGP"};
   EXPECT_FALSE(RunPgpCall(call));
+}
+
+// A run that a signal ended never gives its output; a non-zero exit code
+// gives none either, but for a decryption whose only trouble is the
+// signature.  What such a run wrote is wiped, with what PGP left of outputs
+// it had not finished and of its own work files; the exit code waits on
+// the console for a key.
+TEST_F(PgpCommandTest, RunPgpCallTakesNothingFromARunThatFailed) {
+  mkdir(Path("pgp").c_str(), 0700);
+  Config.SetPgpCommand(Program("pgp/pgp"));
+  ::Run.MessageFile = Path("REPLY.TMP");
+  ::Run.MessageDir = Dir + "/";
+  ::Run.MessageName = "REPLY";
+  PgpRequest req;
+  req.Key = "jane";
+  struct Case {
+    PgpAction Action;
+    int Code, Signal;
+    bool Taken;
+    const char* Shown;  // on the console; nullptr: no error
+  } cases[] = {
+      {PgpAction::Encrypt, 0, 0, true, nullptr},
+      {PgpAction::Encrypt, 0, 11, false, "Error #139 during shell"},
+      {PgpAction::Encrypt, 20, 0, false, "Error #20 during shell"},
+      {PgpAction::Decrypt, 0, 0, true, nullptr},
+      {PgpAction::Decrypt, PgpSignatureCode, 0, true, "Error #30 during shell"},
+      {PgpAction::Decrypt, 32, 0, false, "Error #32 during shell"},
+      {PgpAction::Decrypt, 0, 9, false, "Error #137 during shell"},
+  };
+  for (const Case& c : cases) {
+    PgpCall call;
+    ASSERT_TRUE(BuildPgpCall(c.Action, req, call));
+    SCOPED_TRACE(call.Shown + " " + std::to_string(c.Code) + "/" + std::to_string(c.Signal));
+    const std::string partial = PgpPartialName(call.Output);
+    std::string temp;
+    Mach.OnProgram = [&](const ProgramCall& p) {
+      temp = p.Args.back().substr(5);
+      WriteFile(partial, "half of the text");
+      WriteFile(temp + "/work.gpg", "gpg's copy");
+      WriteFile(call.Output, "the text");
+      Mach.PlayedExitCode = c.Code;
+      Mach.PlayedSignal = c.Signal;
+      return 0;
+    };
+    Mach.Transcript.clear();
+    if (c.Shown || call.Pause) Mach.QueueKey(' ');
+    EXPECT_EQ(RunPgpCall(call), c.Taken);
+    EXPECT_TRUE(Mach.ScriptDone());
+    EXPECT_EQ(Exists(call.Output), c.Taken);
+    EXPECT_FALSE(Exists(partial));
+    EXPECT_EQ(temp, W + "PGP");
+    EXPECT_FALSE(Exists(temp));
+    EXPECT_EQ(Mach.Transcript.find(c.Shown ? c.Shown : "Error #") != std::string::npos,
+              c.Shown != nullptr)
+        << Mach.Transcript;
+    ForgetExpectedOutputs();
+    unlink(call.Output.c_str());
+  }
+  EXPECT_EQ(PgpPartialName(Path("REPLY.ASC")), Path(".REPLY.ASC.pgp-tmp"));
+
+  // An output that was there before is not the failed run's: it stays.
+  PgpCall call;
+  ASSERT_TRUE(BuildPgpCall(PgpAction::Encrypt, req, call));
+  WriteFile(call.Output, "an old result");
+  Mach.OnProgram = [&](const ProgramCall&) {
+    Mach.PlayedExitCode = 1;
+    return 0;
+  };
+  Mach.QueueKey(' ');
+  EXPECT_FALSE(RunPgpCall(call));
+  EXPECT_EQ(ReadFile(call.Output), "an old result");
+  ForgetExpectedOutputs();
 }

@@ -213,6 +213,36 @@ TEST_F(RunnerTest, ErrorBoxForNonZeroResults) {
   }
 }
 
+// Run directly, a program's exit code is its result only when the caller
+// asks (a PGP run); a signal counts as 128 + its number, and the code is
+// shown before the screen comes back, with a pause or without.
+TEST_F(RunnerTest, ExitCodeOfADirectRunCountsWhenAsked) {
+  FullScreen();
+  const std::string fails = Program("fails", "#!/bin/sh\nexit 3\n");
+  const std::string dies = Program("dies", "#!/bin/sh\nkill -SEGV $$\n");
+  const std::string works = Program("works", "#!/bin/sh\nexit 0\n");
+  struct {
+    std::string program;
+    bool swap, pause, check;
+    int result;
+  } cases[] = {
+      {fails, false, false, false, 0},   {fails, false, false, true, 3},
+      {dies, false, false, true, 139},   {dies, true, false, true, 139},
+      {fails, false, true, true, 3},     {works, false, true, true, 0},
+      {works, false, false, true, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.program + (c.check ? " checked" : "") + (c.pause ? " paused" : ""));
+    Mach.Transcript.clear();
+    const bool waits = c.pause || c.result != 0;
+    if (waits) Mach.QueueKey(' ');
+    EXPECT_EQ(RunProgramArgs(c.program, {}, c.program, c.swap, c.pause, false, c.check), c.result);
+    const std::string error = "Error #" + std::to_string(c.result) + " during shell\r\n";
+    EXPECT_EQ(Mach.Transcript.find(error) != std::string::npos, c.result != 0) << Mach.Transcript;
+    EXPECT_TRUE(Mach.ScriptDone());
+  }
+}
+
 // A program named without a directory runs where we are; a relative one is
 // found after the change to its directory.
 TEST_F(RunnerTest, DirectoryChangeAndReturn) {

@@ -192,7 +192,7 @@ TEST_F(UtilityTest, ArmouringAFileAppendsItsArmourOnALineOfItsOwnAndWipesIt) {
     AnyKey();
   };
   PlayPgp = [&](const ProgramCall& c) {
-    if (c.Args == std::vector<std::string>{"-a", Path("KEY.TXT")}) WriteFile(Path("KEY.ASC"), Armour);
+    if (ArgsOf(c) == std::vector<std::string>{"-a", Path("KEY.TXT")}) WriteFile(Path("KEY.ASC"), Armour);
     return 0;
   };
   Open();
@@ -235,7 +235,7 @@ TEST_F(UtilityTest, ArmouringTheMessageReplacesItOnlyWithANewResult) {
   Config.SetAlwaysCheckSpelling(true);
   std::string box;
   PlayPgp = [&](const ProgramCall& c) {
-    if (c.Args == std::vector<std::string>{"-at", Tmp()}) WriteFile(Asc(), Armour);
+    if (ArgsOf(c) == std::vector<std::string>{"-at", Tmp()}) WriteFile(Asc(), Armour);
     return 0;
   };
   Open();

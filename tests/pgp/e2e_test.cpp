@@ -2,6 +2,7 @@
 // are made once for the whole program; every test works on its own copy of
 // that home, so tests never see each other's changes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -373,10 +374,158 @@ TEST_F(PgpTest, AddAKeyFromAMessage) {
   // The secret ring lists the same own keys as before.
   EXPECT_EQ(Fingerprints(ReadRing(Home + "/SECRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob, g->Carol}));
 
-  // Adding it again changes nothing.
+  // Adding it again changes nothing, the ring not a byte.
+  Bytes added = ReadFile(Home + "/PUBRING.PGP");
   r = Pgp({"-ka", W("mail.TMP")});
   EXPECT_EQ(r.Exit, 0) << r.Output;
   EXPECT_NE(r.Output.find("No new keys"), std::string::npos) << r.Output;
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), added);
+}
+
+// PGP 2.x keeps trust packets in its ring: a run that changes nothing
+// leaves the ring byte for byte, and one that rewrites it keeps them.
+TEST_F(PgpTest, KeyCommandsKeepWhatTheyDoNotUnderstand) {
+  Ring ring = ReadRing(Home + "/PUBRING.PGP");
+  Bytes withTrust;
+  for (const KeyBlock& k : ring.Keys)
+    for (const Packet& p : k.Packets) {
+      withTrust += p.Raw();
+      if (p.Tag == TagPublicKey || p.Tag == TagUserId) withTrust += MakePacket(TagTrust, "\x87");
+    }
+  WriteFile(Home + "/PUBRING.PGP", withTrust);
+  RunOutcome r = Pgp({"-kxa", "alice", W("alice.asc")});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  r = Pgp({"-ka", W("alice.asc")});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("No new keys"), std::string::npos) << r.Output;
+  EXPECT_EQ(ReadFile(Home + "/PUBRING.PGP"), withTrust);
+
+  // Adding Dave rewrites the ring; the others' trust packets stay.
+  WriteFile(W("dave.asc"), g->DaveKey);
+  r = Pgp({"-ka", "dave.asc"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  Bytes now = ReadFile(Home + "/PUBRING.PGP");
+  EXPECT_EQ(now.substr(0, withTrust.size()), withTrust);
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/PUBRING.PGP")),
+            (std::vector<std::string>{g->Alice, g->Bob, g->Carol, g->Dave}));
+}
+
+// A public key block that carries secret subkeys: they stay out, and the
+// listing shows what is added.
+TEST_F(PgpTest, SecretSubkeysInAPublicBlockAreNeitherAddedNorListed) {
+  GpgOutcome sec = RunGpgOn(g->DaveHome, g->DaveHome + "/PUBRING.PGP",
+                            {"--export-secret-subkeys", g->Dave});
+  ASSERT_EQ(sec.Exit, 0) << sec.Stderr;
+  Ring dave;
+  ParseRing(sec.Stdout, dave);
+  ASSERT_EQ(dave.Keys.size(), 1u);
+  // The primary key as a public one, the subkey left secret.
+  Bytes block;
+  for (const Packet& p : dave.Keys[0].Packets) {
+    if (p.Tag == TagSecretKey) {
+      KeyInfo k;
+      ASSERT_TRUE(ParseKeyPacket(p, k));
+      block += MakePacket(TagPublicKey, p.Body.substr(0, k.PublicLength));
+    } else {
+      block += p.Raw();
+    }
+  }
+  WriteFile(W("mixed.asc"), Armor("PGP PUBLIC KEY BLOCK", block));
+  RunOutcome r = Pgp({"-ka", "mixed.asc"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(r.Output.find("sub "), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Dave Outsider"), std::string::npos) << r.Output;
+  Ring ring = ReadRing(Home + "/PUBRING.PGP");
+  ASSERT_EQ(ring.Keys.size(), 4u);
+  EXPECT_TRUE(ring.Keys[3].Subkeys.empty());
+  for (const Packet& p : ring.Keys[3].Packets) EXPECT_NE(p.Tag, TagSecretSubkey);
+}
+
+// A run killed after it wrote leaves its plain text only where its caller
+// can find it: beside the output under the name fixed by the output's, and
+// in a work directory made where TMP (or +TMP=) says.  The next run that
+// writes the output wipes what is left of it.
+TEST_F(PgpTest, AKilledRunLeavesItsWorkWhereItCanBeFound) {
+  std::string text = Note();
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "alice"}).Exit, 0);
+  // A gpg that kills its pgp as soon as it has decrypted.
+  std::string bin = Dir + "/bin";
+  mkdir(bin.c_str(), 0700);
+  WriteFile(bin + "/gpg",
+            "#!/bin/sh\n/usr/bin/gpg \"$@\"\nrc=$?\n"
+            "for a in \"$@\"; do [ \"$a\" = --decrypt ] && kill -KILL $PPID; done\nexit $rc\n");
+  chmod((bin + "/gpg").c_str(), 0700);
+  const char* path = getenv("PATH");
+  std::map<std::string, std::string> killing = {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")}};
+
+  RunOutcome r = Pgp({"note.ASC"}, killing);
+  EXPECT_EQ(r.Exit, 128 + SIGKILL) << r.Output;
+  EXPECT_FALSE(Exists(W("note")));
+  EXPECT_EQ(ReadFile(W(".note.pgp-tmp")), text);
+  std::vector<std::string> work = ListDir(Tmp);
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(work[0].rfind("pgp-work-", 0), 0u);
+
+  std::string given = Dir + "/given";
+  mkdir(given.c_str(), 0700);
+  killing["TMP"] = Dir + "/not-this";
+  r = Pgp({"note.ASC", "+tmp=" + given}, killing);
+  EXPECT_EQ(r.Exit, 128 + SIGKILL) << r.Output;
+  EXPECT_EQ(ListDir(given).size(), 1u);
+  EXPECT_EQ(ListDir(Tmp).size(), 1u);
+  killing.erase("PATH");
+  RemoveTree(Tmp);
+  mkdir(Tmp.c_str(), 0700);
+  r = Pgp({"note.ASC"}, killing);  // TMP before TMPDIR
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_NE(r.Output.find("work directory"), std::string::npos) << r.Output;
+
+  r = Pgp({"note.ASC"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(ReadFile(W("note")), text);
+  EXPECT_FALSE(Exists(W(".note.pgp-tmp")));
+  EXPECT_TRUE(ListDir(Tmp).empty());
+}
+
+// A missing PGPPATH directory: said so, with the documented exit code; only
+// the commands that start a home make it, and say so.
+TEST_F(PgpTest, AMissingHomeIsToldAndMadeOnlyWhereItMustBe) {
+  std::string missing = Dir + "/nohome";
+  Note();
+  RunOutcome r = Pgp({"-ea", "note.txt", "alice"}, {{"PGPPATH", missing}});
+  EXPECT_EQ(r.Exit, 3) << r.Output;
+  EXPECT_NE(r.Output.find("The PGP directory '" + missing + "' (PGPPATH) does not exist."),
+            std::string::npos)
+      << r.Output;
+  EXPECT_FALSE(Exists(missing));
+  EXPECT_EQ(Pgp({"-kv"}, {{"PGPPATH", missing}}).Exit, 3);
+  EXPECT_FALSE(Exists(missing));
+
+  WriteFile(W("dave.asc"), g->DaveKey);
+  r = Pgp({"-ka", "dave.asc"}, {{"PGPPATH", missing}});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("did not exist; it was made."), std::string::npos) << r.Output;
+  EXPECT_EQ(FileMode(missing), 0700u);
+  EXPECT_EQ(Fingerprints(ReadRing(missing + "/PUBRING.PGP")), std::vector<std::string>{g->Dave});
+  KillAgent(missing);
+}
+
+// Armoured and key input is read whole only up to a documented size.
+TEST_F(PgpTest, HugeArmouredInputIsRefusedBeforeItIsRead) {
+  std::string big = "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\n";
+  std::string line(64, 'A');
+  line += "\n";
+  while (big.size() < (size_t(17) << 20)) big += line;
+  big += "=AAAA\n-----END PGP PUBLIC KEY BLOCK-----\n";
+  WriteFile(W("huge.asc"), big);
+  for (std::vector<std::string> args : {std::vector<std::string>{"-ka", "huge.asc"},
+                                        std::vector<std::string>{"huge.asc"}}) {
+    RunOutcome r = Pgp(args);
+    EXPECT_NE(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("is too large"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("up to 16 MB"), std::string::npos) << r.Output;
+  }
+  EXPECT_EQ(Fingerprints(ReadRing(Home + "/PUBRING.PGP")), (std::vector<std::string>{g->Alice, g->Bob, g->Carol}));
 }
 
 TEST_F(PgpTest, ExtractKeys) {
@@ -411,7 +560,9 @@ TEST_F(PgpTest, UserIdsAreLookedUpByPgp26Rules) {
       {"; $(touch", g->Bob},
       {"-carol", g->Carol},
       {"0x" + g->Carol.substr(32), g->Carol},
-      {"0x" + SubkeyId(Home + "/PUBRING.PGP", g->Bob).substr(8), g->Bob},
+      {"0x" + g->Carol.substr(34, 4), g->Carol},  // digits inside the key id
+      {"0x" + g->Bob.substr(24), g->Bob},         // the long key id
+      {"0x" + g->Bob, g->Bob},                    // the fingerprint
   };
   for (const Case& c : cases) {
     unlink(W("k.asc").c_str());
@@ -433,6 +584,10 @@ TEST_F(PgpTest, UserIdsAreLookedUpByPgp26Rules) {
             std::vector<std::string>{SubkeyId(Home + "/PUBRING.PGP", g->Bob)});
   EXPECT_FALSE(Exists(W("pwned")));
   EXPECT_FALSE(Exists(Home + "/pwned"));
+
+  // A subkey's id does not name its key.
+  r = Pgp({"-kxa", "--", "0x" + SubkeyId(Home + "/PUBRING.PGP", g->Bob).substr(8), W("k2.asc")});
+  EXPECT_NE(r.Exit, 0) << r.Output;
 
   r = Pgp({"-kv", ""});
   EXPECT_NE(r.Output.find("3 matching keys found."), std::string::npos) << r.Output;

@@ -241,26 +241,42 @@ TEST(PgpPackets, NonExportableSignaturesStayInTheRing) {
   EXPECT_EQ(ExportableBlock(key), ThreeKeys().Keys[0].Raw());
 }
 
-TEST(PgpLookup, RulesOfPgp26) {
-  Ring ring = ThreeKeys();
-  std::string id1 = ring.Keys[1].Primary.KeyIdHex();
-  std::string sub2 = ring.Keys[2].Subkeys[0].KeyIdHex();
+// The rule Orvenix's key prompt keeps too: any user id, letters folded as
+// code page 437 folds them; 0x digits anywhere in the eight-digit key id of
+// the key itself; 0x and a long key id or fingerprint for that key alone.
+TEST(PgpLookup, OneRuleWithTheKeyPrompt) {
+  Ring three = ThreeKeys();
+  std::string id1 = three.Keys[1].Primary.KeyIdHex(), fpr1 = three.Keys[1].Fpr();
+  std::string sub2 = three.Keys[2].Subkeys[0].KeyIdHex();
+  Ring ring;
+  ParseRing(KeyBlockBytes(1, {"Alice Example <alice@example.org>"}) +
+                KeyBlockBytes(2, {"J\xC3\xB6rg \xC3\x84rger <joerg@example.org>", "second id <x@example.net>"}) +
+                KeyBlockBytes(3, {"Bob; $(rm -rf /) \"Q\" <bob@example.org>"}) +
+                KeyBlockBytes(4, {"Mallory 0x" + id1 + " 0x" + fpr1, "Ch\xC3\xA2teau <c@x.fr>"}),
+            ring);
+  ASSERT_EQ(ring.Keys.size(), 4u);
   struct Case {
     std::string Text;
     std::vector<size_t> All;
   } cases[] = {
       {"alice", {0}},
       {"ALICE EXAMPLE", {0}},
-      {"j\xC3\xB6rg \xC3\xA4rger", {1}},         // folded beyond ASCII
-      {"SECOND ID", {1}},                         // any user id, not only the first
+      {"J\xC3\x96RG \xC3\xA4rger", {1}},  // accented letters fold to their capitals
+      {"jorg", {}},                        // ... which are not the plain letters
+      {"chateau", {3}},                    // where the code page has no capital, they are
+      {"SECOND ID", {1}},                  // any user id, not only the first
       {"example.org", {0, 1, 2}},
-      {"", {0, 1, 2}},
-      {"0x" + id1.substr(8), {1}},                // short key id
-      {"0x" + ToUpperAscii(id1), {1}},
-      {"0X" + sub2.substr(10), {2}},             // a subkey's id, any case
-      {"0x" + id1.substr(0, 8), {}},              // the high half is not a key id
-      {"$(rm -rf /) \"q\"", {2}},
-      {"0x", {}},
+      {"", {0, 1, 2, 3}},
+      {"0x" + id1.substr(8), {1}},         // the key id
+      {"0x" + id1.substr(8, 3), {1}},      // digits at its start,
+      {"0x" + id1.substr(10, 4), {1}},     // in its middle,
+      {"0x" + id1.substr(13), {1}},        // at its end
+      {"0x" + ToUpperAscii(id1), {1}},     // the long key id: that key alone,
+      {"0x" + fpr1, {1}},                  // and so is the fingerprint
+      {"0X" + sub2.substr(10), {}},        // a subkey's id is not the key's
+      {"0x" + id1.substr(0, 8), {3}},      // the high half is no key id, but Mallory holds it
+      {"$(rm -rf /) \"Q\"", {2}},
+      {"0x", {3}},  // no key id, but Mallory's user id
       {"nobody", {}},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 namespace {
 
 std::string g_workDir;
+std::string g_tempBase;
 std::vector<std::pair<std::string, int>> g_pending;  // temporary outputs and their fds
 
 void Forget(const std::string& temp) {
@@ -133,7 +136,13 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, Bytes& out) {
+  size_t size;
+  return ReadFileHead(path, SIZE_MAX, out, size);
+}
+
+bool ReadFileHead(const std::string& path, size_t limit, Bytes& out, size_t& size) {
   out.clear();
+  size = 0;
   int fd = OpenRegular(path);
   if (fd < 0) return false;
   struct stat st;
@@ -141,12 +150,13 @@ bool ReadWholeFile(const std::string& path, Bytes& out) {
     close(fd);
     return false;
   }
-  // Read in place, in one piece when the size holds; a file that grows
-  // meanwhile is read to its end.
+  size = size_t(st.st_size);
+  // Read in place, in one piece when the size holds (one byte more finds
+  // the end); a file that grows meanwhile is read on up to the limit.
   size_t done = 0;
-  out.resize(size_t(st.st_size) + 1);
-  for (;;) {
-    if (done == out.size()) out.resize(out.size() * 2);
+  out.resize(size < limit ? size + 1 : limit);
+  while (done < limit) {
+    if (done == out.size()) out.resize(std::min(limit, std::max<size_t>(2 * out.size(), 65536)));
     ssize_t n = read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -160,6 +170,12 @@ bool ReadWholeFile(const std::string& path, Bytes& out) {
   out.resize(done);
   close(fd);
   return true;
+}
+
+std::string TooLargeText(const std::string& path, size_t size) {
+  return "File '" + Shown(path) + "' is too large (" + std::to_string(size) +
+         " bytes): armoured texts and key files are read up to " +
+         std::to_string(kMaxReadWhole >> 20) + " MB.";
 }
 
 int OpenRegular(const std::string& path) {
@@ -185,20 +201,31 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string PartialName(const std::string& path) {
+  return DirectoryOf(path) + "/." + BaseName(path) + ".pgp-tmp";
+}
+
 bool BeginOutput(const std::string& path, bool replace, PendingOutput& out, std::string& error) {
   out = PendingOutput();
   out.Path = path;
   out.Replace = replace;
-  std::string pattern = DirectoryOf(path) + "/.pgp-out-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);  // mode 0600, never through a link
+  std::string temp = PartialName(path);
+  // What lies there is what an earlier run could not finish.
+  struct stat st;
+  if (lstat(temp.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode))
+      WipeFile(temp);
+    else if (S_ISLNK(st.st_mode))
+      unlink(temp.c_str());
+  }
+  // Mode 0600, never through a link.
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = std::string("Can't create output file '") + Shown(path) + "': " + strerror(errno);
     return false;
   }
   out.Fd = fd;
-  out.TempPath = name.data();
+  out.TempPath = temp;
   g_pending.emplace_back(out.TempPath, fd);
   return true;
 }
@@ -268,10 +295,16 @@ bool WipeFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+void SetTempBase(const std::string& dir) { g_tempBase = dir; }
+
 const std::string& WorkDir() {
   if (g_workDir.empty()) {
-    const char* tmp = getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
+    std::string base = g_tempBase;
+    for (const char* name : {"TMP", "TMPDIR"}) {
+      const char* value = getenv(name);
+      if (base.empty() && value && *value) base = value;
+    }
+    if (base.empty()) base = "/tmp";
     std::string pattern = base + "/pgp-work-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

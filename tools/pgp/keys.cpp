@@ -320,9 +320,14 @@ int AddFromFile(Session& s, const Options& o) {
   }
   const std::string& file = o.Args[0];
   Bytes content;
-  if (!IsRegularFile(file) || !ReadWholeFile(file, content)) {
+  size_t size = 0;
+  if (!IsRegularFile(file) || !ReadFileHead(file, kMaxReadWhole + 1, content, size)) {
     SayLine("Key file '" + Shown(file) + "' does not exist.");
     return ExitFileNotFound;
+  }
+  if (content.size() > kMaxReadWhole) {
+    SayLine(TooLargeText(file, size));
+    return ExitKeyringAdd;
   }
   // Armoured key blocks anywhere in the file, else the file as binary keys.
   Bytes data;
@@ -637,24 +642,25 @@ int AddKeys(Session& s, const Bytes& data, const std::string& from, bool ask) {
   if (incoming.Damaged)
     SayLine("Warning: key file '" + Shown(from) + "' is damaged at byte " + std::to_string(incoming.DamageAt) +
             "; what follows is not read.");
-  // Public keys only: secret keys and secret subkeys stay out.
-  std::vector<KeyBlock> keys;
+  // Public keys only: secret keys and secret subkeys (with their
+  // signatures) stay out, and what is listed is what is left.
+  Bytes kept;
   int secret = 0;
   for (const KeyBlock& k : incoming.Keys) {
     if (k.Secret) {
       ++secret;
       continue;
     }
-    KeyBlock pub = k;
-    pub.Packets.clear();
     bool skipping = false;
     for (const Packet& p : k.Packets) {
       if (p.Tag == TagSecretSubkey) skipping = true;
       else if (p.Tag != TagSignature) skipping = false;
-      if (!skipping) pub.Packets.push_back(p);
+      if (!skipping) kept += p.Raw();
     }
-    keys.push_back(pub);
   }
+  Ring publicKeys;
+  ParseRing(kept, publicKeys);
+  const std::vector<KeyBlock>& keys = publicKeys.Keys;
   if (secret) SayLine(std::to_string(secret) + " secret key(s) in '" + Shown(from) + "' are not added.");
   if (keys.empty()) {
     SayLine("No keys found in '" + Shown(from) + "'.");
@@ -671,14 +677,16 @@ int AddKeys(Session& s, const Bytes& data, const std::string& from, bool ask) {
   GpgCall call;
   call.Args = {"--import"};
   call.StdinFromData = true;
-  call.StdinData = RingBytes(keys);
+  call.StdinData = PlainBytes(keys);
   RunResult r;
   if (!RunGpg(s, call, r)) return ExitKeyringAdd;
+  // The keys gpg added or changed; one it already had as it is changes
+  // nothing.
   std::vector<std::string> fprs;
   for (const auto& f : StatusLines(r.Status))
     if (f[0] == "IMPORT_OK" && f.size() > 2) {
       int reason = atoi(f[1].c_str());
-      fprs.push_back(f[2]);
+      if (reason) fprs.push_back(f[2]);
       std::string id = f[2].size() > 8 ? f[2].substr(f[2].size() - 8) : f[2];
       if (reason & 1)
         SayLine("Adding key ID " + id + " to key ring '" + Shown(s.PubRingPath) + "'.");

@@ -25,6 +25,7 @@ int Run(int argc, char** argv) {
     return ExitBadArg;
   }
   SetQuestionMode(o.Batch, o.Force);
+  SetTempBase(o.TmpDir);
   if (o.Help) {
     Print(UsageText());
     return ExitOk;
@@ -39,11 +40,13 @@ int Run(int argc, char** argv) {
   if (ringAt != std::string::npos && ringAt < o.Args.size() && !o.Args[ringAt].empty())
     pubRing = o.Args[ringAt];
 
-  // The key commands work on the whole public ring; the others parse it
-  // only when they come to need it.
-  bool view = o.KeyCommand == "v" || o.KeyCommand == "vc";
+  // Only making a key and adding keys start a home of their own.  The key
+  // commands work on the whole public ring; the others parse it only when
+  // they come to need it.
+  const bool makeHome = o.KeyCommand == "g" || o.KeyCommand == "a";
+  const bool view = o.KeyCommand == "v" || o.KeyCommand == "vc";
   Session s;
-  if (!OpenSession(s, pubRing, o.SecRing, error, !o.KeyCommand.empty() && !view)) {
+  if (!OpenSession(s, pubRing, o.SecRing, makeHome, error, !o.KeyCommand.empty() && !view)) {
     SayLine(error);
     CleanupFiles();
     return ExitUnknownFile;

@@ -32,6 +32,14 @@ bool ParseSetting(const std::string& arg, Options& o, std::string& error) {
     (name == "PUBRING" ? o.PubRing : o.SecRing) = value;
     return true;
   }
+  if (name == "TMP") {
+    if (!hasValue || value.empty()) {
+      error = "The option '" + Shown(arg) + "' needs a directory.";
+      return false;
+    }
+    o.TmpDir = value;
+    return true;
+  }
   if (name == "BATCHMODE" || name == "FORCE" || name == "ARMOR" || name == "TEXTMODE" ||
       name == "CLEARSIG") {
     if (!ParseSwitch(value, flag)) {
@@ -47,7 +55,7 @@ bool ParseSetting(const std::string& arg, Options& o, std::string& error) {
   }
   // Settings of PGP 2.6 that change nothing here.
   if (name == "VERBOSE" || name == "LANGUAGE" || name == "COMPRESS" || name == "SHOWPASS" ||
-      name == "KEEPBINARY" || name == "INTERACTIVE" || name == "CHARSET" || name == "TMP" ||
+      name == "KEEPBINARY" || name == "INTERACTIVE" || name == "CHARSET" ||
       name == "PAGER" || name == "COMMENT" || name == "ARMORLINES" || name == "COMPLETES_NEEDED" ||
       name == "MARGINALS_NEEDED" || name == "CERT_DEPTH" || name == "BAKRING" || name == "MYNAME")
     return true;
@@ -138,7 +146,8 @@ const char* UsageText() {
          "  pgp -ke userid [keyring]             edit a user ID, pass phrase or trust\n"
          "  pgp -ks userid [-u myid] [keyring]   sign a key\n"
          "  pgp -krs userid [keyring]            remove signatures from a key\n"
-         "Settings: +batchmode +force +PubRing=file +SecRing=file; \"--\" ends the options.\n"
+         "Settings: +batchmode +force +PubRing=file +SecRing=file +TMP=directory;\n"
+         "\"--\" ends the options.\n"
          "Files: PGPPATH/PUBRING.PGP and PGPPATH/SECRING.PGP (PGPPATH: $HOME/.pgp).\n"
          "The pass phrase is asked for, or taken from PGPPASS.\n";
 }

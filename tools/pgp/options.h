@@ -15,6 +15,7 @@ struct Options {
   std::vector<std::string> Args;  // the file, then user ids (or a key command's arguments)
   bool Batch = false, Force = false, ClearSig = true;
   std::string PubRing, SecRing;
+  std::string TmpDir;  // +TMP=: where the work directory is made
 };
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error);

@@ -288,6 +288,8 @@ void ParseRing(const Bytes& data, Ring& ring) {
       return;
     }
     if (p.Tag == TagTrust || p.Tag == TagMarker) {
+      // PGP 2.x keeps its trust in these; they stay with the packet before.
+      if (p.Tag == TagTrust && !ring.Keys.empty()) ring.Keys.back().Packets.back().TrustAfter += p.Raw();
       pos = next;
       continue;
     }
@@ -347,6 +349,13 @@ void OutlineRing(const Bytes& data, RingOutline& out) {
 }
 
 Bytes RingBytes(const std::vector<KeyBlock>& keys) {
+  Bytes out;
+  for (const KeyBlock& k : keys)
+    for (const Packet& p : k.Packets) out += p.Raw() + p.TrustAfter;
+  return out;
+}
+
+Bytes PlainBytes(const std::vector<KeyBlock>& keys) {
   Bytes out;
   for (const KeyBlock& k : keys) out += k.Raw();
   return out;

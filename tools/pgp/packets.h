@@ -31,6 +31,7 @@ struct Packet {
   int Tag = 0;
   Bytes Header;  // as found: the tag byte and the length
   Bytes Body;
+  Bytes TrustAfter;  // in a ring: the trust packets that followed it, as found
   Bytes Raw() const { return Header + Body; }
 };
 
@@ -64,12 +65,12 @@ struct KeyInfo {
 bool ParseKeyPacket(const Packet& packet, KeyInfo& key);
 
 struct KeyBlock {
-  std::vector<Packet> Packets;  // ring-trust packets left out
+  std::vector<Packet> Packets;  // ring-trust packets kept with the packet before them
   KeyInfo Primary;
   bool Secret = false;          // primary is a secret-key packet
   std::vector<KeyInfo> Subkeys;
   std::vector<Bytes> UserIds;   // in ring order
-  Bytes Raw() const;            // the packets as found
+  Bytes Raw() const;            // the packets as found, without trust packets
   std::string Fpr() const { return Primary.FingerprintHex(); }
 };
 
@@ -94,7 +95,11 @@ struct RingOutline {
   std::vector<Block> Blocks;
 };
 void OutlineRing(const Bytes& data, RingOutline& out);
+
+// The keys as a ring file holds them: their trust packets too.
 Bytes RingBytes(const std::vector<KeyBlock>& keys);
+// The keys as they go to gpg: no trust packets.
+Bytes PlainBytes(const std::vector<KeyBlock>& keys);
 // Index of the key with this fingerprint (hex), or -1.
 int FindByFingerprint(const Ring& ring, const std::string& fpr);
 

@@ -106,7 +106,10 @@ bool IsMessagePacket(int tag) {
          tag == TagMarker;
 }
 
-int Decrypt(Session& s, const std::string& path, const Bytes& content, bool binary, const ArmorBlock& block) {
+// `content` is the file, or with `stream` >= 0 its start, the rest to be
+// read from `stream` (a binary message too large to be read whole).
+int Decrypt(Session& s, const std::string& path, const Bytes& content, bool binary, const ArmorBlock& block,
+            int stream = -1) {
   std::string out = StripExtension(path);
   Bytes data;
   std::vector<std::string> keyIds;
@@ -180,18 +183,23 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
   call.View = GpgView::Named;
   call.Keys = recipients;
   call.Args = {"--decrypt"};
-  call.StdinFromData = true;  // the very bytes looked at above
-  call.StdinData = binary ? content : content.substr(block.Start, block.End - block.Start);
+  if (stream >= 0) {
+    call.StdinFd = stream;
+  } else {
+    call.StdinFromData = true;  // the very bytes looked at above
+    call.StdinData = binary ? content : content.substr(block.Start, block.End - block.Start);
+  }
   call.StdoutFd = pending.Fd;
   RunResult r;
   bool passFailed = false;
+  auto rewind = [&] { return RewindOutput(pending) && (stream < 0 || lseek(stream, 0, SEEK_SET) == 0); };
   std::string pass;
-  bool ran = RunUnlocked(s, call, needPass, about, r, [&] { return RewindOutput(pending); }, passFailed, &pass);
+  bool ran = RunUnlocked(s, call, needPass, about, r, rewind, passFailed, &pass);
   std::vector<const KeyBlock*> signers = ran ? MissingSigners(s, r) : std::vector<const KeyBlock*>();
   if (!signers.empty()) {
     call.Keys.insert(call.Keys.end(), signers.begin(), signers.end());
     call.Passphrase = pass;
-    ran = RewindOutput(pending) && RunGpg(s, call, r);
+    ran = rewind() && RunGpg(s, call, r);
     ForgetSecret(call.Passphrase);
   }
   ForgetSecret(pass);
@@ -314,9 +322,31 @@ int ReadFile(Session& s, const Options& o) {
       }
   }
   Bytes content;
-  if (!IsRegularFile(path) || !ReadWholeFile(path, content)) {
+  size_t size = 0;
+  const size_t kHead = 65536;
+  if (!IsRegularFile(path) || !ReadFileHead(path, kHead, content, size)) {
     SayLine("File '" + Shown(path) + "' does not exist.");
     return ExitFileNotFound;
+  }
+  if (size > kHead && (size > kMaxReadWhole || !ReadFileHead(path, kMaxReadWhole + 1, content, size) ||
+                       content.size() > kMaxReadWhole)) {
+    // Binary message data goes to gpg as it is read; text is not read
+    // past the limit.
+    uint8_t ctb = content.empty() ? 0 : uint8_t(content[0]);
+    int lead = (ctb & 0x80) ? ((ctb & 0x40) ? (ctb & 0x3F) : ((ctb >> 2) & 0x0F)) : -1;
+    if (!IsMessagePacket(lead)) {
+      SayLine(TooLargeText(path, size));
+      return ExitInvalidFile;
+    }
+    content.resize(std::min(content.size(), kHead));
+    int fd = OpenRegular(path);
+    if (fd < 0) {
+      SayLine("Can't open file '" + Shown(path) + "'.");
+      return ExitFileNotFound;
+    }
+    int code = Decrypt(s, path, content, true, ArmorBlock(), fd);
+    close(fd);
+    return code;
   }
   // Binary PGP data, or the first armoured block.
   int tag = -1;

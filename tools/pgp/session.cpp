@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -299,19 +300,45 @@ void LinkGpgRing(const Session& s) {
   if (symlink("PUBRING.PGP", link.c_str()) != 0) { /* gpg on its own just sees no keys */ }
 }
 
+// gpg's version of a key, keeping what gpg does not give back: a key whose
+// packets gpg did not change stays byte for byte as it was, and every
+// packet that is still there keeps the trust packets that followed it.
+KeyBlock WithOldPackets(const KeyBlock& fresh, const KeyBlock& old) {
+  auto same = [](const Packet& a, const Packet& b) { return a.Tag == b.Tag && a.Body == b.Body; };
+  if (std::equal(fresh.Packets.begin(), fresh.Packets.end(), old.Packets.begin(), old.Packets.end(), same))
+    return old;
+  KeyBlock out = fresh;
+  for (Packet& p : out.Packets)
+    for (const Packet& o : old.Packets)
+      if (same(p, o)) {
+        p.TrustAfter = o.TrustAfter;
+        break;
+      }
+  return out;
+}
+
 }  // namespace
 
-bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, std::string& error,
-                 bool parsePub) {
+bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
+                 std::string& error, bool parsePub) {
   const char* env = getenv("PGPPATH");
   std::string home = env && *env ? env : HomeDirectory() + "/.pgp";
   s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
   struct stat st;
   if (stat(s.PgpPath.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      error = "Can't use the PGP directory '" + Shown(s.PgpPath) + "': " + strerror(errno);
+      return false;
+    }
+    if (!makeHome) {
+      error = "The PGP directory '" + Shown(s.PgpPath) + "' (PGPPATH) does not exist.";
+      return false;
+    }
     if (mkdir(s.PgpPath.c_str(), 0700) != 0) {
       error = "Can't make the PGP directory '" + Shown(s.PgpPath) + "': " + strerror(errno);
       return false;
     }
+    SayLine("The PGP directory '" + Shown(s.PgpPath) + "' did not exist; it was made.");
   } else if (!S_ISDIR(st.st_mode)) {
     error = "PGPPATH '" + Shown(s.PgpPath) + "' is not a directory.";
     return false;
@@ -770,7 +797,7 @@ bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::stri
   std::set<std::string> done;
   for (const KeyBlock& k : s.Pub.Keys) {
     const KeyBlock* theirs = k.Primary.Known ? gpgVersion(k.Fpr()) : nullptr;
-    keys.push_back(theirs ? *theirs : k);
+    keys.push_back(theirs ? WithOldPackets(*theirs, k) : k);
     if (k.Primary.Known) done.insert(k.Fpr());
   }
   for (const std::string& f : added) {

@@ -34,11 +34,12 @@ struct Session {
   bool CopyWritten = false;     // gpg's copy of the rings is up to date
 };
 
-// Sets the paths from PGPPATH and the ring options, makes the home when it
-// is missing, finds gpg and reads both rings (the public one is parsed at
-// once with parsePub, else when first needed).
-bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, std::string& error,
-                 bool parsePub = true);
+// Sets the paths from PGPPATH and the ring options, finds gpg and reads
+// both rings (the public one is parsed at once with parsePub, else when
+// first needed).  A missing home is made (mode 0700, and the user told)
+// only with makeHome; otherwise it is an error.
+bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
+                 std::string& error, bool parsePub = true);
 // Reads the rings again (after they were rewritten); gpg's copy is renewed
 // when next used.
 bool ReloadRings(Session& s, std::string& error);
