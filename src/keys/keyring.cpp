@@ -50,7 +50,7 @@ void* (*const volatile WipeMemory)(void*, int, size_t) = memset;
 class RingWindow {
  public:
   RingWindow(int handle, int64_t size) : Handle(handle), Size_(size) {}
-  ~RingWindow() { WipeMemory(Buf.get(), 0, Filled); }
+  ~RingWindow() { Wipe(); }
   RingWindow(const RingWindow&) = delete;
   RingWindow& operator=(const RingWindow&) = delete;
 
@@ -80,7 +80,7 @@ class RingWindow {
   bool Fill(int64_t pos, size_t count) {
     size_t want = size_t(std::min<int64_t>(int64_t(std::max(count, BlockSize)), Size_ - pos));
     if (Capacity < want) {
-      WipeMemory(Buf.get(), 0, Filled);
+      Wipe();
       Buf.reset(new (std::nothrow) uint8_t[want]);
       Capacity = Buf ? want : 0;
       Filled = 0;
@@ -92,6 +92,10 @@ class RingWindow {
     Len = std::max(0L, got);
     Filled = std::max(Filled, size_t(Len));
     return Len >= int64_t(count);
+  }
+
+  void Wipe() {
+    if (Filled > 0) WipeMemory(Buf.get(), 0, Filled);
   }
 
   static constexpr size_t BlockSize = 64 * 1024;
