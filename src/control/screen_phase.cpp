@@ -59,8 +59,10 @@ void RegisterGlobalHotkeys() {
 }
 
 void RunEditor() {
+  NoteEditorAtWork(true);
   RunProgram(ExpandMacros(Config.EditorCommand(), MacroMode::CommandLine), Config.SwapOnEditor(),
              false, true);
+  NoteEditorAtWork(false);
   WipeEditorLeftovers(Run.MessageFile);
 }
 
