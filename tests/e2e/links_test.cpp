@@ -56,97 +56,109 @@ class LinksE2E : public OrvenixE2E {
            fs::directory_iterator(VictimDir) != fs::directory_iterator();
   }
 
+  // The cases of LinkCases whose operation reads the reply (starting,
+  // decrypting, verifying), or the others.
+  void RunCases(bool reading) {
+    const std::string secret = "Meet me at noon.\nBring the papers.\n";
+    const std::string quoted = QuotedForJane(secret);
+    ASSERT_FALSE(quoted.empty());
+    std::string out;
+    ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "", "I, Bob, wrote this.\n"));
+    const std::string signedReply =
+        "Bob wrote:\r\n" +
+        Quote(" > ", Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----"));
+    const std::string working = Mail + "/REPLY.TMP";
+    for (const LinkCase& c : LinkCases) {
+      const std::string op = c.Op;
+      if (reading != (op == "start" || op == "decrypt" || op == "verify")) continue;
+      SCOPED_TRACE(std::string(c.Place) + " " + c.Op);
+      const std::string reply = op == "decrypt" ? quoted : op == "verify" ? signedReply : Reply;
+      Spill(Message, reply);
+      if (op == "start") {
+        ASSERT_TRUE(Plant(c.Place));
+      }
+      ASSERT_TRUE(StartOrvenix()) << S.Describe();
+      if (op != "start") {
+        ASSERT_TRUE(Plant(c.Place)) << c.Place;
+      }
+      std::string result = reply;
+      // PGP asks before it replaces what lies at its output's name.
+      const bool atOutput = std::string(c.Place) == "@mail/REPLY" || std::string(c.Place) == "@mail/REPLY.ASC";
+      auto overwrite = [&] {
+        if (!atOutput) return true;
+        if (!S.WaitFor("already exists. Overwrite (y/N)?", 30000)) return false;
+        S.Type("y");
+        return S.Keys({"Enter"});
+      };
+      if (op == "decrypt") {
+        S.Keys({"d"});
+        ASSERT_TRUE(overwrite()) << S.Describe();
+        ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+        S.Type(JanePass);
+        S.Keys({"Enter"});
+        ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
+        S.Keys({"Space"});
+        result = "Jo wrote:\r\n JD> Meet me at noon.\r\n JD> Bring the papers.\r\n";
+      } else if (op == "verify") {
+        S.Keys({"v"});
+        ASSERT_TRUE(S.WaitFor("Good signature from user", 30000)) << S.Describe();
+        S.Keys({"Space"});
+      } else if (op == "encrypt") {
+        Choose(4);
+        ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
+        S.Type("bob");
+        S.Keys({"Enter"});
+        ASSERT_TRUE(overwrite()) << S.Describe();
+        ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+      } else if (op == "extract_key") {
+        Choose(12);
+        ASSERT_TRUE(S.WaitFor(" Key Utility Menu ")) << S.Describe();
+        S.Keys({"p"});
+        ASSERT_TRUE(S.WaitFor("Type the key to extract")) << S.Describe();
+        S.Keys({"C-y"});
+        S.Type("bob");
+        S.Keys({"Enter"});
+        ASSERT_TRUE(WorkingCopyHolds("-----END PGP PUBLIC KEY BLOCK-----")) << S.Describe();
+        ASSERT_TRUE(S.WaitFor(" Key Utility Menu ")) << S.Describe();
+        S.Keys({"Escape"});
+      }
+      ASSERT_TRUE(Menu()) << S.Describe();
+      if (op == "decrypt" || op == "verify" || op == "start") {
+        EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Slurp(working) == result; }))
+            << Slurp(working);
+      }
+      EXPECT_TRUE(NoWorkFiles());
+      EXPECT_TRUE(Untouched());
+      EXPECT_FALSE(Exists(Planted) && fs::is_symlink(Planted)) << Planted;
+      S.Keys({"Escape"});
+      ASSERT_TRUE(S.WaitUntil([](const e2e::Screen& s) {
+        return s.Contains("Do you wish to save your message and quit?") ||
+               s.Contains("You have not encrypted the reply!");
+      })) << S.Describe();
+      S.Keys({"y"});
+      e2e::ExitStatus status;
+      ASSERT_TRUE(S.WaitExit(status)) << S.Describe();
+      EXPECT_EQ(status.Code, 0);
+      if (op == "decrypt" || op == "verify" || op == "start") {
+        EXPECT_EQ(Slurp(Message), result);
+      }
+      EXPECT_TRUE(Untouched());
+      EXPECT_TRUE(TempEmpty());
+      EXPECT_EQ(Residue(secret, {Message}), "");
+      for (auto& e : fs::directory_iterator(Mail)) EXPECT_FALSE(e.is_symlink()) << e.path();
+    }
+  }
+
   std::string Victim, VictimDir, Planted;
 };
 
-TEST_F(LinksE2E, NothingIsWrittenThroughALinkWhereAFileGoes) {
-  const std::string secret = "Meet me at noon.\nBring the papers.\n";
-  const std::string quoted = QuotedForJane(secret);
-  ASSERT_FALSE(quoted.empty());
-  std::string out;
-  ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "", "I, Bob, wrote this.\n"));
-  const std::string signedReply =
-      "Bob wrote:\r\n" +
-      Quote(" > ", Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----"));
-  const std::string working = Mail + "/REPLY.TMP";
-  for (const LinkCase& c : LinkCases) {
-    SCOPED_TRACE(std::string(c.Place) + " " + c.Op);
-    const std::string op = c.Op;
-    const std::string reply = op == "decrypt" ? quoted : op == "verify" ? signedReply : Reply;
-    Spill(Message, reply);
-    if (op == "start") {
-      ASSERT_TRUE(Plant(c.Place));
-    }
-    ASSERT_TRUE(StartOrvenix()) << S.Describe();
-    if (op != "start") {
-      ASSERT_TRUE(Plant(c.Place)) << c.Place;
-    }
-    std::string result = reply;
-    // PGP asks before it replaces what lies at its output's name.
-    const bool atOutput = std::string(c.Place) == "@mail/REPLY" || std::string(c.Place) == "@mail/REPLY.ASC";
-    auto overwrite = [&] {
-      if (!atOutput) return true;
-      if (!S.WaitFor("already exists. Overwrite (y/N)?", 30000)) return false;
-      S.Type("y");
-      return S.Keys({"Enter"});
-    };
-    if (op == "decrypt") {
-      S.Keys({"d"});
-      ASSERT_TRUE(overwrite()) << S.Describe();
-      ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
-      S.Type(JanePass);
-      S.Keys({"Enter"});
-      ASSERT_TRUE(S.WaitFor("Press any key..", 30000)) << S.Describe();
-      S.Keys({"Space"});
-      result = "Jo wrote:\r\n JD> Meet me at noon.\r\n JD> Bring the papers.\r\n";
-    } else if (op == "verify") {
-      S.Keys({"v"});
-      ASSERT_TRUE(S.WaitFor("Good signature from user", 30000)) << S.Describe();
-      S.Keys({"Space"});
-    } else if (op == "encrypt") {
-      Choose(4);
-      ASSERT_TRUE(S.WaitFor("UserId:")) << S.Describe();
-      S.Type("bob");
-      S.Keys({"Enter"});
-      ASSERT_TRUE(overwrite()) << S.Describe();
-      ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
-    } else if (op == "extract_key") {
-      Choose(12);
-      ASSERT_TRUE(S.WaitFor(" Key Utility Menu ")) << S.Describe();
-      S.Keys({"p"});
-      ASSERT_TRUE(S.WaitFor("Type the key to extract")) << S.Describe();
-      S.Keys({"C-y"});
-      S.Type("bob");
-      S.Keys({"Enter"});
-      ASSERT_TRUE(WorkingCopyHolds("-----END PGP PUBLIC KEY BLOCK-----")) << S.Describe();
-      ASSERT_TRUE(S.WaitFor(" Key Utility Menu ")) << S.Describe();
-      S.Keys({"Escape"});
-    }
-    ASSERT_TRUE(Menu()) << S.Describe();
-    if (op == "decrypt" || op == "verify" || op == "start") {
-      EXPECT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Slurp(working) == result; }))
-          << Slurp(working);
-    }
-    EXPECT_TRUE(NoWorkFiles());
-    EXPECT_TRUE(Untouched());
-    EXPECT_FALSE(Exists(Planted) && fs::is_symlink(Planted)) << Planted;
-    S.Keys({"Escape"});
-    ASSERT_TRUE(S.WaitUntil([](const e2e::Screen& s) {
-      return s.Contains("Do you wish to save your message and quit?") ||
-             s.Contains("You have not encrypted the reply!");
-    })) << S.Describe();
-    S.Keys({"y"});
-    e2e::ExitStatus status;
-    ASSERT_TRUE(S.WaitExit(status)) << S.Describe();
-    EXPECT_EQ(status.Code, 0);
-    if (op == "decrypt" || op == "verify" || op == "start") {
-      EXPECT_EQ(Slurp(Message), result);
-    }
-    EXPECT_TRUE(Untouched());
-    EXPECT_TRUE(TempEmpty());
-    EXPECT_EQ(Residue(secret, {Message}), "");
-    for (auto& e : fs::directory_iterator(Mail)) EXPECT_FALSE(e.is_symlink()) << e.path();
-  }
+// The cases in two tests, each short.
+TEST_F(LinksE2E, NothingIsWrittenThroughALinkByStartingDecryptingOrVerifying) {
+  RunCases(true);
+}
+
+TEST_F(LinksE2E, NothingIsWrittenThroughALinkByEncryptingOrExtractingKeys) {
+  RunCases(false);
 }
 
 using SavedFilesE2E = FaultsE2E;
