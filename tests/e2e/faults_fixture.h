@@ -40,7 +40,8 @@ class FaultsE2E : public ReplyE2E {
     ASSERT_EQ(symlink(e2e::Program("e2e_standin").c_str(), PgpProgram.c_str()), 0);
     // Two PGP 2.x keys, as the key prompts read them.
     ring::Ring pub;
-    for (auto [id, who] : {std::pair<uint32_t, const char*>{0x0B0B0B0B, Bob}, {0x0CCCCCCC, Carol}}) {
+    for (auto [id, who] :
+         {std::pair<uint32_t, const char*>{0x0B0B0B0B, Bob}, {0x0CCCCCCC, Carol}}) {
       ring::AddV3Key(pub, 794567102, 1024, id, false);
       ring::AddTrust(pub);
       ring::AddUserId(pub, who);
@@ -49,8 +50,15 @@ class FaultsE2E : public ReplyE2E {
     Spill(S.PgpPath() + "/PUBRING.PGP", pub.Bytes);
     Spill(S.PgpPath() + "/SECRING.PGP", "");
     fs::create_directories(S.ConfigHome() + "/orvenix");
-    Spill(S.ConfigHome() + "/orvenix/GRPLIST.CFG", std::string("\x07" "Friends" "\x01\x03" "Bob"
-                                                               "\x01\x05" "Carol", 19) + '\0');
+    // The group Friends of Bob and Carol, as the group list file holds it.
+    std::string group = "\x07"
+                        "Friends";
+    group += "\x01\x03"
+             "Bob";
+    group += "\x01\x05"
+             "Carol";
+    group += '\0';
+    Spill(S.ConfigHome() + "/orvenix/GRPLIST.CFG", group);
     Spill(Mail + "/KEY.TXT", "key data\n");
     const std::string standin = e2e::Program("e2e_standin");
     WriteSettings(false, [&](ConfigRecord& r) {
@@ -144,8 +152,8 @@ class FaultsE2E : public ReplyE2E {
         name == "extract_key") {
       if (!S.WaitUntil([](const e2e::Screen& s) {
             return (s.Contains(" Group Managment ") || s.Contains(" Utility Menu ") ||
-                    s.Contains(" Key Utility Menu ")) && !s.Contains("Press any key") &&
-                   !s.Contains("Error");
+                    s.Contains(" Key Utility Menu ")) &&
+                   !s.Contains("Press any key") && !s.Contains("Error");
           }))
         return false;
       S.Keys({"Escape"});

@@ -77,13 +77,16 @@ TEST_P(PgpFaultsE2E, AMissingFailingOrKilledPgpGivesNoResult) {
   const std::string name = op.Name;
   std::string result = reply;
   if (name == "decrypt")
-    result = "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
+    result =
+        "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
   else if (name == "armour_file")
-    result = reply + "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\nkey data\r\n\r\n"
-                     "-----END PGP MESSAGE-----\r\n";
+    result = reply +
+             "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\nkey data\r\n\r\n"
+             "-----END PGP MESSAGE-----\r\n";
   else if (name == "extract_key")
-    result = reply + "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQENBFstandin\r\n"
-                     "-----END PGP PUBLIC KEY BLOCK-----\r\n";
+    result = reply +
+             "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQENBFstandin\r\n"
+             "-----END PGP PUBLIC KEY BLOCK-----\r\n";
   else if (name != "verify")
     result = "-----BEGIN PGP MESSAGE-----\r\nVersion: stand-in\r\n\r\n" + reply +
              "\r\n-----END PGP MESSAGE-----\r\n";
@@ -132,7 +135,8 @@ TEST_P(PgpFaultsE2E, ASignalAtEachStageHandsTheReplyBack) {
     ASSERT_TRUE(Begin(op)) << S.Describe();
     ASSERT_TRUE(S.WaitFor(standin::Ready, 20000)) << S.Describe();
     if (!running) {
-      ASSERT_TRUE(S.WaitFor(op.Pauses ? "Press any key.." : "Error #1 during shell")) << S.Describe();
+      ASSERT_TRUE(S.WaitFor(op.Pauses ? "Press any key.." : "Error #1 during shell"))
+          << S.Describe();
     }
     ASSERT_TRUE(c.Signal ? S.Signal(c.Signal) : S.CloseTerminal());
     ExpectHandedBack(reply, c.Signal != 0);
@@ -184,7 +188,8 @@ TEST_F(FaultsE2E, ASignalBetweenStepsHandsBackWhatTheDoneStepsMade) {
     Mode("ok");
     if (stage == "decrypted") {
       reply = QuotedBlock;
-      result = "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
+      result =
+          "Jo wrote:\r\n JD> Meet me under the clock at nine.\r\n JD> Bring the blue folder.\r\n";
     }
     Spill(Message, reply);
     ASSERT_TRUE(StartOrvenix()) << S.Describe();
@@ -212,6 +217,93 @@ TEST_F(FaultsE2E, ASignalBetweenStepsHandsBackWhatTheDoneStepsMade) {
     EXPECT_EQ(MailFiles(), (std::vector<std::string>{"KEY.TXT", "REPLY.ASC"}));
     EXPECT_TRUE(TempEmpty());
     EXPECT_EQ(Residue(standin::Secret, {Message}), "");
+  }
+}
+
+// Our pgp over the real gpg: a gpg that fails at once, gpg failing on a
+// wrong pass phrase, gpg killed by a signal after it wrote the plain text,
+// and pgp waiting at its pass-phrase prompt when the terminal closes.
+class RealPgpFaultsE2E : public OrvenixE2E {};
+
+TEST_F(RealPgpFaultsE2E, GpgFailingKilledOrAskingWhenTheTerminalCloses) {
+  const std::string secret = "Meet me at noon.\nBring the papers.\n";
+  const std::string quoted = QuotedForJane(secret);
+  ASSERT_FALSE(quoted.empty());
+  const char* path = getenv("PATH");
+  const std::string systemPath = path ? path : "/usr/bin:/bin";
+  // A directory ahead of the system's in PATH with a gpg of its own.
+  auto withGpg = [&](const std::string& name, const std::string& script) {
+    const std::string dir = S.Root() + "/" + name;
+    mkdir(dir.c_str(), 0700);
+    Spill(dir + "/gpg", "#!/bin/sh\n" + script);
+    chmod((dir + "/gpg").c_str(), 0700);
+    return dir + ":" + systemPath;
+  };
+  const struct {
+    const char* Case;
+    std::string Path;
+  } cases[] = {
+      {"gpg fails", withGpg("broken", "echo 'gpg: out of order' >&2\nexit 2\n")},
+      {"wrong pass phrase", systemPath},
+      {"gpg killed", withGpg("killed",
+                             "/usr/bin/gpg \"$@\"\nfor a in \"$@\"; do\n"
+                             "  [ \"$a\" = --decrypt ] && kill -KILL $$\ndone\n")},
+      {"terminal closes", systemPath},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string name = c.Case;
+    Spill(Message, quoted);
+    ASSERT_TRUE(StartOrvenix({"PATH=" + c.Path})) << S.Describe();
+    S.Keys({"d"});
+    if (name == "gpg fails") {
+      ASSERT_TRUE(S.WaitFor("Error #", 30000)) << S.Describe();
+    } else {
+      ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+      if (name == "terminal closes") {
+        ASSERT_TRUE(S.CloseTerminal());
+        e2e::ExitStatus status;
+        ASSERT_TRUE(S.WaitExit(status, 20000));
+        EXPECT_EQ(status.Code, 1);
+        EXPECT_EQ(Slurp(Message), quoted);
+        EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
+        EXPECT_TRUE(TempEmpty());
+        EXPECT_EQ(Residue(secret), "");
+        continue;
+      }
+      // A wrong pass phrase is asked for again, as PGP 2.6 did, until it
+      // gives up.
+      auto asked = [](const e2e::Screen& screen) {
+        const std::string text = screen.Text();
+        int n = 0;
+        for (size_t at = text.find("Enter pass phrase:"); at != std::string::npos;
+             at = text.find("Enter pass phrase:", at + 1))
+          ++n;
+        return n;
+      };
+      for (int tries = 1; !S.Capture().Contains("Press any key.."); ++tries) {
+        ASSERT_LE(tries, 5) << S.Describe();
+        S.Type(name == "wrong pass phrase" ? "not jane's" : JanePass);
+        S.Keys({"Enter"});
+        ASSERT_TRUE(S.WaitUntil(
+            [&](const e2e::Screen& screen) {
+              return screen.Contains("Press any key..") || asked(screen) > tries;
+            },
+            30000))
+            << S.Describe();
+      }
+      EXPECT_TRUE(S.Capture().Contains("Error #")) << S.Describe();
+    }
+    ASSERT_TRUE(S.WaitFor("Press any key..")) << S.Describe();
+    S.Keys({"Space"});
+    ASSERT_TRUE(S.WaitFor("Error! I can't find the decrypted message!")) << S.Describe();
+    S.Keys({"Space"});
+    ASSERT_TRUE(Menu()) << S.Describe();
+    EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), quoted);
+    EXPECT_TRUE(NoWorkFiles());
+    EXPECT_EQ(Residue(secret), "");
+    EXPECT_EQ(QuitAndSave(), 0);
+    EXPECT_EQ(Slurp(Message), quoted);
   }
 }
 

@@ -108,7 +108,8 @@ class FullDiskE2E : public FaultsE2E {
     }
     if (name == "extract_key") {
       const Operation extract = {"extract_key", false, false, ""};
-      return Begin(extract) && See("Error! I can't add the key(s) to the message!") && Back(extract);
+      return Begin(extract) && See("Error! I can't add the key(s) to the message!") &&
+             Back(extract);
     }
     if (name == "settings") {
       S.Keys({"M-c"});
@@ -175,7 +176,8 @@ TEST_F(FullDiskE2E, EveryWriteToAFullDiskFailsAsDesignedAndChangesNothing) {
     ASSERT_TRUE(StartOrvenix(env)) << S.Describe();
     if (mounting) {
       const std::string fill = c.Fill;
-      const std::pair<char, std::string> dirs[] = {{'m', Mail}, {'t', S.Temp()}, {'c', ConfigDir()}};
+      const std::pair<char, std::string> dirs[] = {
+          {'m', Mail}, {'t', S.Temp()}, {'c', ConfigDir()}};
       for (auto& [letter, dir] : dirs) {
         if (fill.find(letter) != std::string::npos) {
           ASSERT_TRUE(Fill(dir, c.Room)) << dir;
@@ -276,7 +278,8 @@ TEST_F(ReadOnlyE2E, AReadOnlyReplyRefusesAppendsAndTakesPgpsResults) {
   EXPECT_TRUE(UtilityItem(7, "Error adding tagline to your message!", "Words to live by"))
       << S.Describe();
   const Operation extract = {"extract_key", false, false, ""};
-  ASSERT_TRUE(Begin(extract) && See("Error! I can't add the key(s) to the message!") && Back(extract))
+  ASSERT_TRUE(Begin(extract) && See("Error! I can't add the key(s) to the message!") &&
+              Back(extract))
       << S.Describe();
   EXPECT_EQ(Slurp(working), QuotedBlock);
   EXPECT_EQ(ModeOf(working), 0400u);

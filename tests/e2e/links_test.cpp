@@ -63,10 +63,11 @@ class LinksE2E : public OrvenixE2E {
     const std::string quoted = QuotedForJane(secret);
     ASSERT_FALSE(quoted.empty());
     std::string out;
-    ASSERT_TRUE(Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "", "I, Bob, wrote this.\n"));
+    ASSERT_TRUE(
+        Gpg({"--clearsign", "--local-user", "bob@example.org"}, out, "", "I, Bob, wrote this.\n"));
     const std::string signedReply =
-        "Bob wrote:\r\n" +
-        Quote(" > ", Block(out, "-----BEGIN PGP SIGNED MESSAGE-----", "-----END PGP SIGNATURE-----"));
+        "Bob wrote:\r\n" + Quote(" > ", Block(out, "-----BEGIN PGP SIGNED MESSAGE-----",
+                                              "-----END PGP SIGNATURE-----"));
     const std::string working = Mail + "/REPLY.TMP";
     for (const LinkCase& c : LinkCases) {
       const std::string op = c.Op;
@@ -83,7 +84,8 @@ class LinksE2E : public OrvenixE2E {
       }
       std::string result = reply;
       // PGP asks before it replaces what lies at its output's name.
-      const bool atOutput = std::string(c.Place) == "@mail/REPLY" || std::string(c.Place) == "@mail/REPLY.ASC";
+      const bool atOutput =
+          std::string(c.Place) == "@mail/REPLY" || std::string(c.Place) == "@mail/REPLY.ASC";
       auto overwrite = [&] {
         if (!atOutput) return true;
         if (!S.WaitFor("already exists. Overwrite (y/N)?", 30000)) return false;
@@ -153,13 +155,9 @@ class LinksE2E : public OrvenixE2E {
 };
 
 // The cases in two tests, each short.
-TEST_F(LinksE2E, NothingIsWrittenThroughALinkByStartingDecryptingOrVerifying) {
-  RunCases(true);
-}
+TEST_F(LinksE2E, NothingIsWrittenThroughALinkByStartingDecryptingOrVerifying) { RunCases(true); }
 
-TEST_F(LinksE2E, NothingIsWrittenThroughALinkByEncryptingOrExtractingKeys) {
-  RunCases(false);
-}
+TEST_F(LinksE2E, NothingIsWrittenThroughALinkByEncryptingOrExtractingKeys) { RunCases(false); }
 
 using SavedFilesE2E = FaultsE2E;
 

@@ -48,7 +48,8 @@ TEST_F(RawDiskE2E, NoLineOfThePlainTextIsLeftOnTheDisk) {
   std::string out;
   ASSERT_TRUE(Gpg({"--armor", "--sign", "--local-user", "bob@example.org"}, out, "", secret));
   const std::string signedBlock =
-      "Bob wrote:\r\n" + Quote(" > ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
+      "Bob wrote:\r\n" +
+      Quote(" > ", Block(out, "-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"));
   const std::string standin = e2e::Program("e2e_standin");
   const char* scenarios[] = {"decrypt_then_encrypt", "decrypt_then_abort", "verify", "editor",
                              "spelling"};

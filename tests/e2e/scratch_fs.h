@@ -16,7 +16,9 @@
 
 namespace scratch {
 
-inline std::vector<std::string> ToolEnv() { return {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C"}; }
+inline std::vector<std::string> ToolEnv() {
+  return {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C"};
+}
 
 class ScratchFs {
  public:
@@ -112,7 +114,8 @@ inline int FillUp(const std::string& dir, size_t room = 0) {
     }
     break;
   }
-  if (!full || fsync(fd) != 0 || off_t(room) > written || ftruncate(fd, written - off_t(room)) != 0) {
+  if (!full || fsync(fd) != 0 || off_t(room) > written ||
+      ftruncate(fd, written - off_t(room)) != 0) {
     close(fd);
     return -1;
   }

@@ -141,8 +141,9 @@ int AsPgp(const std::vector<std::string>& args) {
     bytes = standin::Secret;
   } else if (option == "-kxa" && words.size() >= 2) {
     output = words[1];
-    bytes = "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQENBFstandin\r\n"
-            "-----END PGP PUBLIC KEY BLOCK-----\r\n";
+    bytes =
+        "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQENBFstandin\r\n"
+        "-----END PGP PUBLIC KEY BLOCK-----\r\n";
   } else if ((option == "-ea" || option == "-esa" || option == "-sat" || option == "-at" ||
               option == "-a") &&
              !words.empty()) {
