@@ -50,6 +50,13 @@ class FullDiskE2E : public FaultsE2E {
   void TearDown() override {
     for (int fd : Held) close(fd);
     Held.clear();
+    // A case that failed half-way: the program leaves the small file
+    // systems before they go.
+    if (!Small.empty() && S.Running()) {
+      S.Signal(SIGTERM);
+      e2e::ExitStatus status;
+      S.WaitExit(status);
+    }
     Small.clear();
   }
 

@@ -25,7 +25,12 @@ class ScratchFs {
   ScratchFs() = default;
   ScratchFs(const ScratchFs&) = delete;
   ScratchFs& operator=(const ScratchFs&) = delete;
-  ~ScratchFs() { Unmount(); }
+  // A file system still in use (a test that failed half-way) is detached
+  // at once and goes when it is no longer used.
+  ~ScratchFs() {
+    std::string out;
+    if (!Unmount()) e2e::RunTool({"umount", "-l", Dir}, ToolEnv(), out);
+  }
 
   // A tmpfs of the given size at dir (made when missing).
   bool Tmpfs(const std::string& dir, size_t bytes) {
