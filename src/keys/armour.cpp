@@ -230,6 +230,10 @@ bool SpliceBlockText(const std::string& original, size_t first, size_t last,
     Requote(line, quote);
     out.WriteLine(line);
   }
-  out.Write(bytes.substr(starts[last + 1]));
+  const std::string rest = bytes.substr(starts[last + 1]);
+  // With no text put in, a lone CR before the block and an LF after it
+  // would become one line end: the CR's line takes CR LF.
+  if (!rest.empty() && rest[0] == '\n' && out.LastWritten() == '\r') out.Write("\n");
+  out.Write(rest);
   return out.Close();
 }
