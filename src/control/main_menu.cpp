@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/config_screen.h"
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
@@ -90,6 +91,8 @@ bool MainMenuLoop() {
     abort = false;
     MainMenu.MenuRun();
     if (!MainMenu.Cancelled) RunMainMenuItem(MainMenu.Selected, abort);
+    if (!PutMailHeadersBack())
+      Fail(10, 10, "Unable to put the mail headers back on " + Run.MessageFile + "!");
     if (MainMenu.Cancelled) {
       if (Run.MessageDecrypted) {
         ErrorBeep();

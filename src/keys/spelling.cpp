@@ -5,9 +5,12 @@
 #include "run/runstate.h"
 #include "launch/macros.h"
 #include "launch/runner.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 
 void CheckSpelling() {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   RunProgram(ExpandMacros(Config.SpellCommand(), MacroMode::CommandLine), Config.SwapOnSpell(),
              false, true);
   // The checker's backup: the message's name with the extension .BAK (never
