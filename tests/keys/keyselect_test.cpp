@@ -1,5 +1,7 @@
 // The key prompts and the key list on a PGP 2.x ring and on rings made
 // packet by packet.
+#include <sys/stat.h>
+
 #include "keyring_support.h"
 #include "screen_support.h"
 #include "util/text.h"
@@ -166,19 +168,48 @@ TEST_F(KeyPromptTest, NoMatchIsToldAndTheTextAskedAgain) {
     EXPECT_EQ(key, "");
     EXPECT_TRUE(Mach.ScriptDone());
   }
-  // A ring that cannot be read, or one the reader fails on, matches nothing.
-  const std::string bad[] = {Path("MISSING.PGP"), Path("COMMENT.PGP")};
-  WriteFile(bad[1], Fixture(false).Bytes + Old(14, "comment"));
-  for (const std::string& ring : bad) {
-    ::Run.PubRingPath = ring;
-    std::string message;
+  // A ring that gives no keys says which file and what is wrong, at the
+  // prompt and in the list; one the reader fails on after a key matches
+  // nothing.
+  mkdir(Path("DIR.PGP").c_str(), 0700);
+  WriteFile(Path("EMPTY.PGP"), "");
+  WriteFile(Path("ARMOUR.ASC"), "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n");
+  WriteFile(Path("SIGS.PGP"), Old(2, "sig"));
+  WriteFile(Path("COMMENT.PGP"), Fixture(false).Bytes + Old(14, "comment"));
+  struct Ring {
+    std::string File, Said;
+  };
+  const Ring rings[] = {
+      {"MISSING.PGP", "The public key ring does not exist: "},
+      {"DIR.PGP", "The public key ring is not a file: "},
+      {"EMPTY.PGP", "The public key ring is empty: "},
+      {"ARMOUR.ASC", "The public key ring is not a key ring: "},
+      {"SIGS.PGP", "The public key ring is not a key ring: "},
+      {"COMMENT.PGP", ""},
+  };
+  for (const Ring& r : rings) {
+    SCOPED_TRACE(r.File);
+    ::Run.PubRingPath = Path(r.File);
+    // The path is shortened from the left to fit the box.
+    const std::string path = Path(r.File);
+    const size_t room = 66 - r.Said.size();
+    const std::string said =
+        r.Said.empty() ? "No public key matches entry. Use ? to view list."
+        : path.size() <= room ? r.Said + path
+                              : r.Said + "..." + path.substr(path.size() - (room - 3));
+    const std::string listSaid = r.Said.empty() ? "Unable to find matches in keyring!" : said;
+    std::string atPrompt, inList;
     std::string key = "jane";
     Mach.QueueKeys("\r");
-    Capture(message, 12, 12, 20);
+    Capture(atPrompt, 12, 12, int(said.size()));
+    Mach.QueueKeys(" \x19?\r");
+    Capture(inList, 12, 12, int(listSaid.size()));
     Mach.QueueKeys(" \x19\r");
     ChoosePublicKey(Hint, key);
-    EXPECT_EQ(message, "No public key matche");
+    EXPECT_EQ(atPrompt, said);
+    EXPECT_EQ(inList, listSaid);
     EXPECT_EQ(key, "");
+    EXPECT_TRUE(Mach.ScriptDone());
   }
 }
 
