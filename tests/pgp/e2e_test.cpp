@@ -889,6 +889,57 @@ TEST_F(PgpTest, SecRingLimitsSigning) {
   EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
 }
 
+TEST_F(PgpTest, EncryptToSelfAddsTheUsersOwnKeyAndMyNameSigns) {
+  const std::string text = Note();
+  auto encryptedTo = [&] {
+    std::vector<std::string> to = StatusField(Gpg({"--decrypt", W("note.ASC")}).Status, "ENC_TO");
+    std::sort(to.begin(), to.end());
+    unlink(W("note.ASC").c_str());
+    return to;
+  };
+  auto subkeys = [&](std::vector<std::string> fprs) {
+    std::vector<std::string> ids;
+    for (const std::string& f : fprs) ids.push_back(SubkeyId(Home + "/PUBRING.PGP", f));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // Without MyName the first key with a secret part is the user's own.
+  WriteFile(Home + "/config.txt", "# PGP 2.6 settings\nEncryptToSelf = on\n");
+  RunOutcome r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(encryptedTo(), subkeys({g->Alice, g->Carol}));
+  // To oneself: one copy.
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "alice", "+batchmode"}).Exit, 0);
+  EXPECT_EQ(encryptedTo(), subkeys({g->Alice}));
+
+  // MyName names the own key, which also signs when -u is not given.
+  WriteFile(Home + "/config.txt", "MyName = \"O'Neil; $(touch pwned)\"  # Bob\nencrypttoself\n");
+  r = Pgp({"-esa", "note.txt", "carol", "+batchmode", "+force"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome d = Gpg({"--decrypt", W("note.ASC")});
+  EXPECT_EQ(d.Stdout, text);
+  EXPECT_EQ(StatusField(d.Status, "VALIDSIG"), std::vector<std::string>{g->Bob});
+  EXPECT_EQ(encryptedTo(), subkeys({g->Bob, g->Carol}));
+
+  // A MyName that names no key of the user's makes no encryption at all.
+  WriteFile(Home + "/config.txt", "MyName = dave\nEncryptToSelf = on\n");
+  r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+  EXPECT_EQ(r.Exit, 11) << r.Output;
+  EXPECT_NE(r.Output.find("no key of your own matches MyName 'dave'"), std::string::npos) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  // Off, and a value that is neither on nor off, leave the copy out.
+  for (const char* value : {"off", "maybe"}) {
+    WriteFile(Home + "/config.txt", std::string("EncryptToSelf = ") + value + "\n");
+    r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(encryptedTo(), subkeys({g->Carol})) << value;
+  }
+  EXPECT_NE(r.Output.find("EncryptToSelf = 'maybe' is neither on nor off"), std::string::npos)
+      << r.Output;
+  EXPECT_FALSE(Exists(W("pwned")));
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
   std::string ring = W("other ring.pgp");
   WriteFile(ring, ReadFile(Home + "/PUBRING.PGP"));

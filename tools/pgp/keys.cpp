@@ -5,6 +5,7 @@
 
 #include "armor.h"
 #include "commands.h"
+#include "config.h"
 #include "files.h"
 #include "lookup.h"
 #include "secret.h"
@@ -539,7 +540,8 @@ int SignKey(Session& s, const Options& o) {
   SayLine("          Key fingerprint = " + FingerprintText(key.Primary));
   Signer signer;
   int code;
-  if (!ChooseSigner(s, o.HaveLocalUser ? o.LocalUser : "", true, signer, code)) return code;
+  const std::string me = o.HaveLocalUser ? o.LocalUser : ReadPgpConfig(s.PgpPath).MyName;
+  if (!ChooseSigner(s, me, true, signer, code)) return code;
   if (!AskYesNo("\n\nREAD CAREFULLY:  Based on your own direct first-hand knowledge, are\n"
                 "you absolutely certain that you are prepared to solemnly certify that\n"
                 "the above public key actually belongs to the user specified by the\n"

@@ -19,6 +19,12 @@ struct Signer {
 // the home has. `certify` asks for the primary key, which certifies keys.
 bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode);
 
+// The user's own key for EncryptToSelf: its primary key's fingerprint, of
+// the first key of the secret ring in use that matches `myName` (the first
+// there when it is empty) and whose secret part the home has.  False, with
+// a message, when there is none.
+bool FindOwnKey(Session& s, const std::string& myName, std::string& fpr);
+
 // Whether a key with this keygrip needs a pass phrase.
 bool GripNeedsPassphrase(const std::map<std::string, char>& protection, const std::string& grip);
 
