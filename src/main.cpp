@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  // A terminal that cannot show the screen is refused before anything is
+  // changed; the usage text, help and the version need none.
+  std::string problem;
+  const bool message = args.size() > 1 && !IsOptionArgument(args);
+  if (message && !TerminalMachine::TerminalUsable(problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
   TerminalMachine machine;
   InstallMachine(&machine);
   ScreenInit();
@@ -22,7 +32,6 @@ int main(int argc, char** argv) {
   ResetDialogs();
   // Attribute bit 7 gives bright backgrounds for the whole run.
   if (IsVga) BrightBackgrounds();
-  std::vector<std::string> args(argv, argv + argc);
   ConsolePhase(args);
   ScreenPhase();
 }

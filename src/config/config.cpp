@@ -54,7 +54,7 @@ std::string FirstCommand(const std::vector<std::string>& commands, const std::st
     SplitFirstWord(command, word, rest);
     if (ResolveProgram(word, found)) return QuoteCommandArg(found) + rest;
   }
-  return QuoteCommandArg(fallback);
+  return fallback.empty() ? fallback : QuoteCommandArg(fallback);
 }
 
 std::string FirstAlongPath(const std::vector<std::string>& names, const std::string& fallback) {
@@ -153,8 +153,9 @@ void SetConfigDefaults(ConfigRecord& record, ColorTable& table, std::vector<Conf
   for (const char* e : {"nano", "vim", "vi"}) editors.push_back(e);
   SetDefault(record, ConfigField::EditorCommand, FirstCommand(editors, "/usr/bin/vi") + " @F",
              tooLong);
-  SetDefault(record, ConfigField::SpellCommand,
-             FirstCommand({"ispell", "hunspell", "aspell -c"}, "/usr/bin/ispell") + " @F",
+  // Only a checker that is installed; without one the setting stays empty.
+  std::string speller = FirstCommand({"ispell", "hunspell", "aspell -c"}, std::string());
+  SetDefault(record, ConfigField::SpellCommand, speller.empty() ? speller : speller + " @F",
              tooLong);
 
   SetDefault(record, ConfigField::SecretRing, Run.PgpPath + "SECRING.PGP", tooLong);

@@ -60,8 +60,10 @@ void RegisterGlobalHotkeys() {
 }
 
 void RunEditor() {
+  NoteEditorAtWork(true);
   RunProgram(ExpandMacros(Config.EditorCommand(), MacroMode::CommandLine), Config.SwapOnEditor(),
              false, true);
+  NoteEditorAtWork(false);
   WipeEditorLeftovers(Run.MessageFile);
 }
 

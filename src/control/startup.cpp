@@ -81,11 +81,23 @@ void SetPgpPath() {
   Run.PgpPath = UserHome() + ".pgp/";
 }
 
+// A POSIX rule with an offset: a name of three or more letters followed by
+// the hours, signed or not ("EST5", "CET-1CEST", "est5edt").
+bool IsOffsetRule(const std::string& tz) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  size_t i = 0;
+  while (i < tz.size() && letter(tz[i])) ++i;
+  if (i < 3) return false;
+  if (i < tz.size() && (tz[i] == '+' || tz[i] == '-')) ++i;
+  return i < tz.size() && tz[i] >= '0' && tz[i] <= '9';
+}
+
 void SetTimeZone() {
   Machine& m = M();
   std::string tz = EnvValue("TZ");
-  // A zone name or nothing: the zone the system's clock uses, in POSIX form.
-  if (tz.empty() || tz.find('/') != std::string::npos || tz[0] == ':') tz = m.LocalZoneText();
+  // Anything but a rule with an offset ("Japan", "EST", "Europe/Paris",
+  // ":UTC", nothing): the zone the system's clock uses, in POSIX form.
+  if (!IsOffsetRule(tz)) tz = m.LocalZoneText();
   // The rules part of a full POSIX value is not ours to read.
   size_t comma = tz.find(',');
   if (comma != std::string::npos) tz.resize(comma);
@@ -186,6 +198,11 @@ bool AnswersNo() {
     return false;
   }
   return UpCaseChar(key) == 'N';
+}
+
+// Before the question that creates the settings: where they would go.
+void SayWhereNewConfigGoes() {
+  Line("\nA new configuration file is written to " + Run.HomeDir + ConfigName);
 }
 
 void WarnTooLongDefaults() {
@@ -341,13 +358,21 @@ bool EnsureHomeDir() {
   }
 }
 
-void ShowUsage(const std::string& programName) {
+void ShowUsage(const std::string& programName, int code) {
   Line();
   Line("Usage: " + programName + " (Filename) [configuration file]");
   Line();
   Line("The specification of a configuration file is not required, but can be used");
   Line("to specify a differing default configuration file.");
-  EndProgram(1);
+  Line();
+  Line("  -h, --help   show this text");
+  Line("  --version    show the version");
+  Line("A message file whose name begins with \"-\" is given as ./-name.");
+  EndProgram(code);
+}
+
+bool IsOptionArgument(const std::vector<std::string>& args) {
+  return args.size() > 1 && !args[1].empty() && args[1][0] == '-';
 }
 
 void ConfigNotFound() {
@@ -360,6 +385,7 @@ void ConfigNotFound() {
   Line("is specified, Orvenix will start searching from the home directory");
   Line("ORVENIX.EXE is run from, the current directory, then the entire path for");
   Line("the file ORVENIX.CFG.");
+  SayWhereNewConfigGoes();
   m.ConsoleWrite("\nDo you wish to create a new configuration file [Y,n]? ");
   if (AnswersNo()) {
     Line("No");
@@ -377,6 +403,7 @@ void ConfigCorrupt(const std::string& name) {
   Attr(7);
   Line("\nThis could be because you have upgraded, and Orvenix nows has a new");
   Line("format for the cfg file, or from a critical disk error.");
+  SayWhereNewConfigGoes();
   m.ConsoleWrite("\nDo you wish to create a new configuration file [Y,n]? ");
   if (AnswersNo()) {
     Line("No");
@@ -395,9 +422,46 @@ void CreateDefaultConfig() {
   DefaultsTooLong.clear();
   SetConfigDefaults(Config, Colors, &DefaultsTooLong);
   EnsureHomeDir();
-  SaveConfig(Run.ConfigFileName);
+  if (SaveConfig(Run.ConfigFileName)) Line("The configuration was written to " + Run.ConfigFileName);
   WarnTooLongDefaults();
+  if (Config.SpellCommand().empty()) {
+    Line();
+    Attr(12);
+    Line("Warning: no spelling checker was found (ispell, hunspell or aspell)!");
+    Attr(7);
+    Line("The setting is left empty; set it on the configuration screen.");
+  }
 }
+
+namespace {
+
+// An option instead of a message file: help, the version, or the usage
+// text for one Orvenix does not have.  Nothing else of the start-up runs.
+[[noreturn]] void AnswerOption(const std::vector<std::string>& args) {
+  const std::string& option = args[1];
+  const std::string program = args[0];
+  if (option == "--version") EndProgram(0);
+  if (option == "-h" || option == "--help") ShowUsage(program, 0);
+  Line();
+  Attr(12);
+  Line("Unknown option: " + option);
+  Attr(7);
+  ShowUsage(program, 1);
+}
+
+// A terminal below the screen's size shows its top-left part.
+void WarnSmallTerminal() {
+  int cols = 0, rows = 0;
+  M().TerminalSize(cols, rows);
+  if (cols >= 80 && rows >= 25) return;
+  Line();
+  Attr(12);
+  Line("Warning: the terminal is only " + NumberText(cols) + " x " + NumberText(rows) + "!");
+  Attr(7);
+  Line("Orvenix needs 80 x 25; it shows the top-left part of its screen.");
+}
+
+}  // namespace
 
 void ConsolePhase(const std::vector<std::string>& args) {
   Machine& m = M();
@@ -405,6 +469,8 @@ void ConsolePhase(const std::vector<std::string>& args) {
   Run.StartHeapFree = m.FreeHeap();
   ReadCurrentDateTime();
   Banner();
+  if (IsOptionArgument(args)) AnswerOption(args);
+  WarnSmallTerminal();
   SetPgpPath();
   SetTimeZone();
   SetWorkDir();
@@ -472,6 +538,8 @@ void EndRun() {
 }
 
 void TerminateRun() {
+  // The child has ended by now: its backups and swap files go as well.
+  WipeLeftoversOfEditorAtWork();
   WipeNewOutputs();
   HandMessageBack();
   RemoveWorkDir();

@@ -21,7 +21,12 @@ void ConsolePhase(const std::vector<std::string>& args);
 // it is.
 [[noreturn]] void EndProgram(int code);
 
-[[noreturn]] void ShowUsage(const std::string& programName);
+// The usage text; ends the program with the code (1 when no file was
+// given, 0 when help was asked for).
+[[noreturn]] void ShowUsage(const std::string& programName, int code = 1);
+// The first argument begins with "-": a request for help or the version,
+// or an option Orvenix does not have (a file so named is given as ./-name).
+bool IsOptionArgument(const std::vector<std::string>& args);
 void ConfigNotFound();
 void ConfigCorrupt(const std::string& name);
 void CreateDefaultConfig();

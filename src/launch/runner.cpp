@@ -150,6 +150,7 @@ void DosShell() {
 }
 
 void RegisterShellHotkeys() {
-  HotkeyRegister(0x24, HotkeyExtended, DosShell);
-  HotkeyRegister(0x20, HotkeyExtended, DosShell);
+  // The shell runs from the console too (the pause after a run).
+  HotkeyRegister(0x24, HotkeyExtended, DosShell, true);
+  HotkeyRegister(0x20, HotkeyExtended, DosShell, true);
 }

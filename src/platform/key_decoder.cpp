@@ -381,7 +381,6 @@ void MousePointer::SetScreen(int cols, int rows) {
 void MousePointer::Reset() {
   X = (Cols / 2) * 8;
   Y = (Rows / 2) * 8;
-  LastX = LastY = -1;
 }
 
 void MousePointer::SetPosition(int x, int y) {
@@ -390,15 +389,9 @@ void MousePointer::SetPosition(int x, int y) {
 }
 
 void MousePointer::Track(const MouseReport& r) {
-  int cx = Clamp(r.X, 0, Cols - 1), cy = Clamp(r.Y, 0, Rows - 1);
-  if (LastX < 0) {
-    X = cx * 8;
-    Y = cy * 8;
-  } else {
-    SetPosition(X + (cx - LastX) * 8, Y + (cy - LastY) * 8);
-  }
-  LastX = cx;
-  LastY = cy;
+  // The terminal's word is the pointer's place: a parked or moved pointer
+  // jumps to it without the jump counting as movement from there.
+  SetPosition(Clamp(r.X, 0, Cols - 1) * 8, Clamp(r.Y, 0, Rows - 1) * 8);
 }
 
 int ButtonsAfter(int before, const MouseReport& r) {

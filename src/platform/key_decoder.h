@@ -63,21 +63,20 @@ class KeyDecoder {
 int AltScanCode(uint8_t c);
 
 // The mouse driver's pointer made from the terminal's reports: 8 units per
-// cell, kept within the screen.  Movement is measured from cell to cell, so
-// a pointer moved by SetPosition moves on from there.
+// cell, kept within the screen.  Every report puts it on the report's cell;
+// SetPosition moves it only until the next report.
 class MousePointer {
  public:
   void SetScreen(int cols, int rows);
-  // Centre of the screen, no report seen yet.
+  // Centre of the screen.
   void Reset();
-  // Moves the pointer to a report's cell.
+  // Puts the pointer on a report's cell.
   void Track(const MouseReport& r);
   void SetPosition(int x, int y);
   int X = 0, Y = 0;
 
  private:
   int Cols = 80, Rows = 25;
-  int LastX = -1, LastY = -1;  // cell of the last report
 };
 
 // The buttons held (MouseLeft, MouseRight, MouseMiddle) after a report.

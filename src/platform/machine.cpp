@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <malloc.h>
@@ -661,6 +662,101 @@ void Machine::ConsoleClearEol() {
 
 // ---- Programs -----------------------------------------------------------
 
+namespace {
+
+// How long a child has after the forwarded SIGTERM before its whole
+// process group is killed.
+constexpr int64_t TerminateGraceMs = 3000;
+
+int64_t MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void OnChildChange(int) {}
+
+// The terminal a child is handed: standard input, when it is a terminal
+// whose foreground is our process group.  -1 otherwise.
+int OwnTerminal() {
+  if (!isatty(STDIN_FILENO)) return -1;
+  return tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// Makes group the terminal's foreground; from the background too, where
+// tcsetpgrp would otherwise stop us with SIGTTOU.
+void GiveTerminal(int fd, pid_t group) {
+  if (fd < 0) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(fd, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Waits for a signal, at most timeoutMs when it is not negative, with the
+// signals of mask let through meanwhile.
+void WaitForSignal(int64_t timeoutMs, const sigset_t& mask) {
+  struct timespec ts {};
+  if (timeoutMs >= 0) {
+    ts.tv_sec = time_t(timeoutMs / 1000);
+    ts.tv_nsec = long(timeoutMs % 1000) * 1000000L;
+  }
+  ppoll(nullptr, 0, timeoutMs >= 0 ? &ts : nullptr, &mask);
+}
+
+// Waits for the child pid (the leader of its own group) to end; pending is
+// the machine's terminate request.
+void WaitForChild(pid_t pid, int& tty, const sigset_t& waitMask,
+                  const volatile sig_atomic_t& pending, int& status) {
+  bool forwarded = false, killed = false;
+  int64_t deadline = 0;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (w == pid && WIFSTOPPED(status)) {
+      // Stopped at the terminal (Ctrl-Z in an editor, or a read while we
+      // were not in the foreground): we stop with it, as the job the shell
+      // knows, and both go on when the shell says so, the child with the
+      // terminal when it is ours by then.
+      if (!pending && isatty(STDIN_FILENO)) {
+        GiveTerminal(tty, getpgrp());
+        kill(getpid(), SIGTSTP);
+        tty = OwnTerminal();
+        GiveTerminal(tty, pid);
+      }
+      kill(-pid, SIGCONT);
+      continue;
+    }
+    if (w == pid || (w < 0 && errno != EINTR)) break;
+    // A request to end the run (one that came before the wait began too)
+    // goes to the child's whole group; a group that does not end in time
+    // is killed.
+    if (pending && !forwarded) {
+      kill(-pid, SIGTERM);
+      kill(-pid, SIGCONT);
+      forwarded = true;
+      deadline = MonotonicMs() + TerminateGraceMs;
+    }
+    int64_t timeout = -1;
+    if (forwarded && !killed) {
+      timeout = deadline - MonotonicMs();
+      if (timeout <= 0) {
+        kill(-pid, SIGKILL);
+        killed = true;
+        continue;
+      }
+    }
+    WaitForSignal(timeout, waitMask);
+  }
+  if (!forwarded) return;
+  // The run ends: what the child started in its group ends too.
+  while (kill(-pid, 0) == 0 && MonotonicMs() < deadline) WaitForSignal(20, waitMask);
+  if (kill(-pid, 0) == 0) kill(-pid, SIGKILL);
+}
+
+}  // namespace
+
 int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string>& args,
                           int& status) {
   status = 0;
@@ -670,43 +766,61 @@ int Machine::SpawnAndWait(const std::string& path, const std::vector<std::string
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // The child: its own process group, every signal as the system gives it.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults, empty;
   sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
-                SIGWINCH})
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGTSTP, SIGTTIN, SIGTTOU,
+                SIGCHLD, SIGWINCH, SIGCONT})
     sigaddset(&defaults, s);
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  // It owns the terminal while it runs, so that it can read it and Ctrl-C
+  // reaches it; the child takes it itself before it starts where the C
+  // library can, and we hand it over as well.
+  int tty = OwnTerminal();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+  if (tty >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions, tty);
+#endif
 
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  // SIGINT and SIGQUIT reach the child, not us.  The requests to end the
+  // run and the child's changes wait, blocked, until the wait lets them in.
+  struct sigaction ignore {}, oldInt {}, oldQuit {}, onChild {}, oldChild {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  onChild.sa_handler = OnChildChange;
+  sigemptyset(&onChild.sa_mask);
+  sigaction(SIGCHLD, &onChild, &oldChild);
+  sigset_t held, oldMask;
+  sigemptyset(&held);
+  for (int s : {SIGCHLD, SIGTERM, SIGHUP}) sigaddset(&held, s);
+  sigprocmask(SIG_BLOCK, &held, &oldMask);
+  sigset_t waitMask = oldMask;
+  for (int s : {SIGCHLD, SIGTERM, SIGHUP}) sigdelset(&waitMask, s);
 
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   int result = DosOk;
   if (rc != 0) {
     result = rc == ENOENT ? DosFileNotFound : rc == ENOMEM ? DosOutOfMemory : DosAccessDenied;
   } else {
-    bool forwarded = false;
-    // A request that came before the wait began is forwarded too.
-    for (;;) {
-      if (TerminatePending && !forwarded) {
-        kill(pid, SIGTERM);
-        forwarded = true;
-      }
-      pid_t w = waitpid(pid, &status, 0);
-      if (w == pid) break;
-      if (w < 0 && errno != EINTR) break;
-    }
+    GiveTerminal(tty, pid);
+    WaitForChild(pid, tty, waitMask, TerminatePending, status);
+    GiveTerminal(tty, getpgrp());
   }
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGCHLD, &oldChild, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   return result;
@@ -724,23 +838,28 @@ ChildExit ExitOf(int rc, int status) {
 
 }  // namespace
 
-int Machine::Execute(const std::string& path, const std::vector<std::string>& args) {
+int Machine::RunChild(const std::string& path, const std::vector<std::string>& args,
+                      bool swapResult) {
   int status = 0;
   int rc = SpawnAndWait(path, args, status);
   LastExit = ExitOf(rc, status);
+  if (!swapResult) return rc;
+  if (rc != DosOk) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int Machine::Execute(const std::string& path, const std::vector<std::string>& args) {
+  int rc = RunChild(path, args, false);
   CheckTerminate();
   return rc;
 }
 
 int Machine::SwapSpawn(const std::string& path, const std::vector<std::string>& args) {
-  int status = 0;
-  int rc = SpawnAndWait(path, args, status);
-  LastExit = ExitOf(rc, status);
+  int rc = RunChild(path, args, true);
   CheckTerminate();
-  if (rc != DosOk) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return rc;
 }
 
 // ---- Ending ---------------------------------------------------------------

@@ -179,6 +179,12 @@ class Machine {
   // Fixed for the run once the machine is made.
   int ScreenCols() const { return Cols; }
   int ScreenRows() const { return Rows; }
+  // The terminal's own size at start: below the screen's when the terminal
+  // is smaller than 80 x 25 (it then shows the top-left part).
+  virtual void TerminalSize(int& cols, int& rows) {
+    cols = Cols;
+    rows = Rows;
+  }
   // Video memory, the single source of truth of the screen.  Writes past
   // the end are dropped; reads past the end give a blank.
   Cell GetCell(int index) const;
@@ -252,6 +258,9 @@ class Machine {
   // ---- Mouse (8 units per cell) --------------------------------------
   virtual bool MouseReset() = 0;  // true when a mouse is present
   virtual void MouseRead(int& x, int& y, int& buttons) = 0;
+  // The pointer and buttons as they are when a list begins: on the
+  // scripted machine without taking the next step of the script.
+  virtual void MouseNow(int& x, int& y, int& buttons) { MouseRead(x, y, buttons); }
   virtual void MouseSetPosition(int x, int y) = 0;
 
   // ---- Sound ---------------------------------------------------------
@@ -292,11 +301,17 @@ class Machine {
   virtual void LineOut(const std::string& text, uint8_t attr) = 0;
   virtual void LineClearEol(uint8_t attr) = 0;
   virtual void LineClearScreen(uint8_t attr) = 0;
-  // Spawns path with args and waits; gives the wait status in status.
-  // Returns DOS error code for a failed start.  SIGINT and SIGQUIT are
-  // ignored by us meanwhile and reach the child.
+  // Spawns path with args in a process group of its own, which owns the
+  // terminal while it runs, and waits; gives the wait status in status and
+  // a DOS error code for a failed start.  SIGINT and SIGQUIT are ignored by
+  // us meanwhile and reach the child.  A terminate request is forwarded to
+  // the child's group as SIGTERM; a group still there after a few seconds
+  // is killed.  The terminal is ours again afterwards.
   int SpawnAndWait(const std::string& path, const std::vector<std::string>& args,
                    int& status);
+  // Execute's result (swapResult false) or SwapSpawn's, without the check
+  // for termination that both do afterwards.
+  int RunChild(const std::string& path, const std::vector<std::string>& args, bool swapResult);
 
   int Cols = 80, Rows = 25;
   std::vector<Cell> VideoRam;

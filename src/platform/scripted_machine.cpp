@@ -1,6 +1,8 @@
 #include "platform/scripted_machine.h"
 
 #include <time.h>
+
+#include <cstdint>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +19,11 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + int64_t(doe) - 719468;
+}
+
+// A relative move far past an earlier far position stops at the ends of int.
+int Saturated(int64_t v) {
+  return int(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
 }  // namespace
@@ -63,6 +70,8 @@ void ScriptedMachine::QueueMouseTo(int x, int y) {
   s.B = y;
   Script.push_back(s);
 }
+
+void ScriptedMachine::QueueMouseCell(int col, int row) { QueueMouseTo((col - 1) * 8, (row - 1) * 8); }
 
 void ScriptedMachine::QueueMouseMove(int dx, int dy) {
   Step s;
@@ -172,8 +181,8 @@ void ScriptedMachine::MouseRead(int& x, int& y, int& buttons) {
         MY = s.B;
         break;
       case Step::MouseRel:
-        MX += s.A;
-        MY += s.B;
+        MX = Saturated(int64_t(MX) + s.A);
+        MY = Saturated(int64_t(MY) + s.B);
         break;
       case Step::Buttons:
         MB = s.A;

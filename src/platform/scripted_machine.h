@@ -45,6 +45,7 @@ class ScriptedMachine : public Machine {
   std::string OwnPath;                     // ProgramPath; empty: the real one
   int64_t FreeHeapValue = -1;              // FreeHeap; -1: the real one
   std::string ZoneText = "EST5EDT";        // LocalZoneText
+  int TermCols = 0, TermRows = 0;          // TerminalSize; 0: the screen's
 
   // ---- The input script ----
   void QueueKey(uint8_t ch);
@@ -52,6 +53,7 @@ class ScriptedMachine : public Machine {
   void QueueExtKey(uint8_t scan);  // 0 then the scan code
   void QueueAltKey(char letter);   // Alt+letter
   void QueueMouseTo(int x, int y);          // absolute position
+  void QueueMouseCell(int col, int row);    // onto a cell, 1-based
   void QueueMouseMove(int dx, int dy);      // relative to the pointer
   void QueueMouseButtons(int buttons);      // new button mask
   void QueuePause(int ms);                  // no input for ms of virtual time
@@ -100,6 +102,10 @@ class ScriptedMachine : public Machine {
   std::string ProgramPath() override;
   int64_t FreeHeap() override;
   std::string LocalZoneText() override { return ZoneText; }
+  void TerminalSize(int& cols, int& rows) override {
+    cols = TermCols > 0 ? TermCols : Cols;
+    rows = TermRows > 0 ? TermRows : Rows;
+  }
   void GetTime(MachineTime& now) override;
   uint64_t Ticks() override { return NowMs; }
   void Delay(int ms) override;
@@ -115,6 +121,11 @@ class ScriptedMachine : public Machine {
   void FlushTypeAhead() override;
   bool MouseReset() override { return MouseAttached; }
   void MouseRead(int& x, int& y, int& buttons) override;
+  void MouseNow(int& x, int& y, int& buttons) override {
+    x = MX;
+    y = MY;
+    buttons = MB;
+  }
   void MouseSetPosition(int x, int y) override;
   void Beep() override { ++Beeps; }
   int Execute(const std::string& path, const std::vector<std::string>& args) override;

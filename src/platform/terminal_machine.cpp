@@ -58,7 +58,7 @@ volatile sig_atomic_t HaveSavedTty = 0;
 char LeaveSeq[512];
 volatile sig_atomic_t LeaveLen = 0;
 
-const int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGTRAP, SIGSYS};
+const int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 struct sigaction OldFatal[sizeof FatalSignals / sizeof FatalSignals[0]];
 
 void WriteAll(const char* s, size_t n) {
@@ -75,11 +75,22 @@ void WriteAll(const char* s, size_t n) {
 
 void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
 
+// tcsetattr, also from the background (a child holding the terminal),
+// where it would otherwise stop us with SIGTTOU.  Async-signal-safe.
+void PutBackTty() {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(In, TCSANOW, &SavedTty);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 // Async-signal-safe: the terminal back to its normal mode and screen.
 void RestoreTtyNow() {
   int state = TtyState;
   if (state == TtyScreen || state == TtyUnknown) WriteAll(LeaveSeq, size_t(LeaveLen));
-  if (HaveSavedTty && state != TtyNormal) tcsetattr(In, TCSANOW, &SavedTty);
+  if (HaveSavedTty && state != TtyNormal) PutBackTty();
   TtyState = TtyNormal;
 }
 
@@ -156,7 +167,7 @@ void UseUtf8Locale() {
   if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C.utf8");
 }
 
-bool TerminalSize(int& cols, int& rows) {
+bool MeasureTerminal(int& cols, int& rows) {
   struct winsize ws {};
   if ((ioctl(Out, TIOCGWINSZ, &ws) == 0 || ioctl(In, TIOCGWINSZ, &ws) == 0) && ws.ws_col > 0 &&
       ws.ws_row > 0) {
@@ -171,6 +182,7 @@ bool TerminalSize(int& cols, int& rows) {
 
 struct TerminalMachine::Impl {
   bool InTty = false, OutTty = false;
+  int TermCols = 80, TermRows = 25;  // the terminal's size at start
   TermInfo Info;
   bool HaveInfo = false;
   TermCaps Caps;       // colours of the full screen
@@ -213,7 +225,9 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
   SetRaw();  // outside child mode keys are read raw, Ctrl-C among them
 
   int cols = 80, rows = 25;
-  TerminalSize(cols, rows);
+  MeasureTerminal(cols, rows);
+  P->TermCols = cols;
+  P->TermRows = rows;
   SetGeometry(cols, rows);
   P->Shown.Reset(Cols, Rows);
   P->Pointer.SetScreen(Cols, Rows);
@@ -243,13 +257,20 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
     P->Glyph[c] = wcwidth(g) == 1 ? g : L'?';
   }
 
+  // Outside children, Ctrl-C and Ctrl-\ are keys (raw mode); in the
+  // moments the terminal is in its normal mode, they end the run through
+  // the terminate hook, as SIGTERM and a hang-up do.
   Catch(SIGTERM, OnTerminateSignal, 0);
   Catch(SIGHUP, OnTerminateSignal, 0);
   Catch(SIGINT, OnTerminateSignal, 0);
+  Catch(SIGQUIT, OnTerminateSignal, 0);
   Catch(SIGWINCH, OnResize, SA_RESTART);
   Catch(SIGCONT, OnContinue, SA_RESTART);
   Catch(SIGTSTP, OnStop, SA_RESTART);
+  // A write past a file-size limit or into a closed pipe fails instead, and
+  // the operation's own failure path runs.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i) {
     struct sigaction sa {};
     sa.sa_sigaction = OnFatal;
@@ -265,6 +286,32 @@ TerminalMachine::TerminalMachine() : P(new Impl) {
     __sanitizer_set_death_callback(OnSanitizerDeath);
 #endif
   }
+}
+
+bool TerminalMachine::TerminalUsable(std::string& problem) {
+  const char* term = getenv("TERM");
+  if (!term || !*term) {
+    problem = "Orvenix needs a terminal it can draw on, and TERM is not set.";
+    return false;
+  }
+  switch (CheckTermType(term, Out)) {
+    case TermFit::Usable:
+      return true;
+    case TermFit::NoEntry:
+      problem = std::string("Orvenix can not use the terminal \"") + term +
+                "\": it has no terminfo entry.";
+      return false;
+    case TermFit::NoCursorAddressing:
+      problem = std::string("Orvenix can not use the terminal \"") + term +
+                "\": it can not move the cursor.";
+      return false;
+  }
+  return false;
+}
+
+void TerminalMachine::TerminalSize(int& cols, int& rows) {
+  cols = P->TermCols;
+  rows = P->TermRows;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -323,7 +370,10 @@ void TerminalMachine::CloseCurses() {
 
 void TerminalMachine::RestoreTerminal() {
   CloseCurses();
-  SetNormal();
+  // Whatever mode a child left (one cut short in raw mode), the terminal
+  // gets the settings it had when we started.
+  if (HaveSavedTty) PutBackTty();
+  TtyState = TtyNormal;
   FullScreen = false;
   ChildMode = false;
 }
@@ -389,7 +439,7 @@ void TerminalMachine::WaitRetrace() { Delay(16); }
 
 void TerminalMachine::SizeScreen() {
   int cols = COLS, rows = LINES;
-  if (TerminalSize(cols, rows) && (cols != COLS || rows != LINES)) resize_term(rows, cols);
+  if (MeasureTerminal(cols, rows) && (cols != COLS || rows != LINES)) resize_term(rows, cols);
   P->VisCols = COLS < Cols ? COLS : Cols;
   P->VisRows = LINES < Rows ? LINES : Rows;
   P->Shown.Invalidate();
@@ -557,8 +607,15 @@ bool TerminalMachine::BeforeChild() {
 
 void TerminalMachine::AfterChild(bool implicitChildMode) {
   // Whatever the child did to the terminal, it is in its normal mode now.
-  if (HaveSavedTty) tcsetattr(In, TCSANOW, &SavedTty);
+  if (HaveSavedTty) PutBackTty();
   TtyState = TtyNormal;
+  if (TerminateRequested()) {
+    // The run ends: no screen comes back, and what a child cut short left
+    // of its own (another screen, mouse reports) is undone.
+    fflush(stdout);
+    WriteAll(LeaveSeq, size_t(LeaveLen));
+    return;
+  }
   if (implicitChildMode)
     EndChildMode();
   else if (!ChildMode)
@@ -567,15 +624,17 @@ void TerminalMachine::AfterChild(bool implicitChildMode) {
 
 int TerminalMachine::Execute(const std::string& path, const std::vector<std::string>& args) {
   bool implicit = BeforeChild();
-  int rc = Machine::Execute(path, args);
+  int rc = RunChild(path, args, false);
   AfterChild(implicit);
+  CheckTerminate();
   return rc;
 }
 
 int TerminalMachine::SwapSpawn(const std::string& path, const std::vector<std::string>& args) {
   bool implicit = BeforeChild();
-  int rc = Machine::SwapSpawn(path, args);
+  int rc = RunChild(path, args, true);
   AfterChild(implicit);
+  CheckTerminate();
   return rc;
 }
 

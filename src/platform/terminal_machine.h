@@ -12,9 +12,15 @@
 
 class TerminalMachine : public Machine {
  public:
+  // The terminal named by TERM can show the full screen: TERM is set, has a
+  // terminfo entry, and can address the cursor.  Otherwise problem says
+  // why, for standard error.  Looks only; changes nothing.
+  static bool TerminalUsable(std::string& problem);
+
   TerminalMachine();
   ~TerminalMachine() override;
 
+  void TerminalSize(int& cols, int& rows) override;
   void GetTime(MachineTime& now) override;
   uint64_t Ticks() override;
   void Delay(int ms) override;

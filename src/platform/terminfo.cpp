@@ -43,3 +43,11 @@ bool LoadTermInfo(int fd, TermInfo& info) {
   del_curterm(cur_term);
   return true;
 }
+
+TermFit CheckTermType(const std::string& term, int fd) {
+  int err = 0;
+  if (term.empty() || setupterm(term.c_str(), fd, &err) != OK) return TermFit::NoEntry;
+  TermFit fit = Cap("cup").empty() ? TermFit::NoCursorAddressing : TermFit::Usable;
+  del_curterm(cur_term);
+  return fit;
+}

@@ -18,3 +18,9 @@ struct TermInfo {
 
 // Reads the entry of $TERM for the terminal on fd; false when there is none.
 bool LoadTermInfo(int fd, TermInfo& info);
+
+// Whether the terminal type can show the full screen: it has a terminfo
+// entry, and that entry can address the cursor.  Nothing of the terminal
+// is changed.
+enum class TermFit { Usable, NoEntry, NoCursorAddressing };
+TermFit CheckTermType(const std::string& term, int fd);

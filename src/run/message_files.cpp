@@ -10,6 +10,7 @@
 namespace {
 
 std::vector<ExpectedOutput> Noted;
+bool EditorAtWork = false;
 
 // File names compared without regard to the case of ASCII letters.
 std::string FoldName(const std::string& name) {
@@ -139,4 +140,15 @@ void WipeEditorLeftovers(const std::string& message) {
   }
 }
 
-void ResetMessageFiles() { Noted.clear(); }
+void NoteEditorAtWork(bool atWork) { EditorAtWork = atWork; }
+
+void WipeLeftoversOfEditorAtWork() {
+  if (!EditorAtWork) return;
+  EditorAtWork = false;
+  WipeEditorLeftovers(Run.MessageFile);
+}
+
+void ResetMessageFiles() {
+  Noted.clear();
+  EditorAtWork = false;
+}

@@ -49,5 +49,11 @@ void WipeNewOutputs();
 // ".save", "#NAME#", ".NAME.swp" and ".NAME.swo", in any case.  The message
 // itself (and its given name) is never among them.
 void WipeEditorLeftovers(const std::string& message);
+// The editor or the spell checker is at work on the message (true) or done
+// (false): while it is, the terminate hook wipes what it leaves beside the
+// message once it has ended (WipeLeftoversOfEditorAtWork).
+void NoteEditorAtWork(bool atWork);
+// The terminate hook's part: WipeEditorLeftovers when an editor was at work.
+void WipeLeftoversOfEditorAtWork();
 
 void ResetMessageFiles();

@@ -8,12 +8,12 @@
 #include "platform/machine.h"
 #include "run/mail_headers.h"
 #include "run/runstate.h"
-#include "taglines/list_pointer.h"
 #include "taglines/list_view.h"
 #include "taglines/message_append.h"
 #include "taglines/tagline_loading.h"
 #include "taglines/tagline_store.h"
 #include "tui/interface.h"
+#include "tui/pointer.h"
 #include "util/files.h"
 #include "util/random.h"
 #include "util/text.h"
@@ -59,7 +59,6 @@ struct Selector {
   TaglineStore Store;
   ListView View;
   Window Win;
-  ListPointer Pointer;
   std::string CurrentText;
   uint8_t CurrentKind = TagTagline;
   std::string SearchText, LastSearch;
@@ -96,7 +95,6 @@ struct Selector {
         Win.WindowWrite(columns[c] + 6, height - 4 + r, help[c][r].Text);
       }
     }
-    Pointer.Start(Win.X + 1, Win.X + width - 2, Win.Y + 1, View.Rows);
   }
 
   // A new file in the store: the view on its first entry, the list drawn
@@ -272,34 +270,24 @@ struct Selector {
     }
   }
 
-  void Mouse() {
-    int row;
-    switch (Pointer.Poll(row)) {
-      case ListPointer::Moved:
-        if (View.PointAt(row)) UpdateCurrent();
-        break;
-      case ListPointer::Chose:
-        if (View.PointAt(row)) {
-          UpdateCurrent();
-          Pick();
-        }
-        break;
-      case ListPointer::Back:
-        Done = LeftIt;
-        break;
-      default:
-        break;
+  // The bar follows the pointer over the list rows; a click there picks,
+  // the right button leaves.
+  void Mouse(MouseFollow& mouse) {
+    MouseLook look = mouse.Look();
+    const int row = look.RowIn(Win.X + 1, Win.Y + 1, Win.X + Win.Width - 2, Win.Y + View.Rows);
+    if ((look.Moved || look.Click == MouseLeft) && row && View.PointAt(row)) {
+      UpdateCurrent();
+      if (look.Click == MouseLeft) Pick();
     }
+    if (look.Click == MouseRight) Done = LeftIt;
   }
 
   void Loop() {
+    MouseFollow mouse;
     while (Done == Running) {
       if (Dirty || View.Top != DrawnTop || View.CursorRow != DrawnRow) Draw();
-      if (KeyPending()) {
-        while (Done == Running && KeyPending()) Key();
-      } else {
-        Mouse();
-      }
+      while (Done == Running && KeyPending()) Key();
+      if (Done == Running && MousePresent) Mouse(mouse);
     }
     Draw();
   }

@@ -6,10 +6,10 @@
 
 #include "config/config.h"
 #include "run/runstate.h"
-#include "taglines/list_pointer.h"
 #include "taglines/list_view.h"
 #include "taglines/signature_file.h"
 #include "tui/interface.h"
+#include "tui/pointer.h"
 #include "util/files.h"
 
 namespace {
@@ -83,8 +83,7 @@ bool PickSignatureFile() {
   list.View.Rows = visible;
   list.View.Reset(int64_t(entries.size()));
 
-  ListPointer pointer;
-  pointer.Start(list.Win.X + 1, list.Win.X + list.Win.Width - 2, list.Win.Y + 3, visible);
+  MouseFollow mouse;
   bool chosen = false, done = false;
   auto choose = [&] {
     if (entries[size_t(list.View.Current())].EntryKind == EntryAlternative) chosen = done = true;
@@ -126,20 +125,16 @@ bool PickSignatureFile() {
       }
       continue;
     }
-    int row;
-    switch (pointer.Poll(row)) {
-      case ListPointer::Moved:
-        list.View.PointAt(row);
-        break;
-      case ListPointer::Chose:
-        if (list.View.PointAt(row)) choose();
-        break;
-      case ListPointer::Back:
-        done = true;
-        break;
-      default:
-        break;
+    if (!MousePresent) continue;
+    // The bar follows the pointer over the list rows; a click there
+    // chooses, the right button leaves.
+    MouseLook look = mouse.Look();
+    const Window& w = list.Win;
+    const int row = look.RowIn(w.X + 1, w.Y + 3, w.X + w.Width - 2, w.Y + 2 + visible);
+    if ((look.Moved || look.Click == MouseLeft) && row && list.View.PointAt(row)) {
+      if (look.Click == MouseLeft) choose();
     }
+    if (look.Click == MouseRight) done = true;
   }
   list.Draw();
   if (chosen) AppendChosen(entries[size_t(list.View.Current())].FileName);

@@ -1,10 +1,10 @@
 #include "tui/charts.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "tui/dialogs.h"
 #include "tui/keyboard.h"
+#include "tui/pointer.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 #include "util/text.h"
@@ -42,11 +42,7 @@ uint8_t RunChart(Chart chart, uint8_t x, uint8_t y, uint8_t initial) {
         PutGridCell(w, col, row, 0xFE, CellValue(chart, col, row));
   }
 
-  const int park = 80;
-  int lastX = park, lastY = park;
-  if (MousePresent) MouseSetPosition(park, park);
-
-  // Byte positions, as the movement arithmetic relies on their wrapping.
+  MouseFollow mouse;
   uint8_t col, row;
   if (chart == Chart::Characters) {
     col = uint8_t(initial % 32 + 1);
@@ -138,33 +134,24 @@ uint8_t RunChart(Chart chart, uint8_t x, uint8_t y, uint8_t initial) {
 
     bool buttonDown = false;
     if (MousePresent) {
-      int mx, my, buttons;
-      MouseState(mx, my, buttons);
-      if (mx != lastX || my != lastY) {
-        CallHook(ActivityHook);
-        int64_t dx = int64_t(mx) - lastX, dy = int64_t(my) - lastY;
-        int64_t cols = (std::llabs(dx) / 8) / 2, rows = (std::llabs(dy) / 8) / 2;
-        if (cols != 0 || rows != 0) {
-          col = uint8_t(dx < 0 ? col - cols : col + cols);
-          row = uint8_t(dy < 0 ? row - rows : row + rows);
-          MouseSetPosition(park, park);
-          lastX = lastY = park;
-        }
+      // The cell under the pointer; a click on the grid chooses that cell.
+      MouseLook look = mouse.Look();
+      const int gx = look.ColIn(w.X + 2, w.Y + 3, w.X + GridCols + 1, w.Y + GridRows + 2);
+      const int gy = look.RowIn(w.X + 2, w.Y + 3, w.X + GridCols + 1, w.Y + GridRows + 2);
+      if (look.Moved && gx != 0) {
+        col = uint8_t(gx);
+        row = uint8_t(gy);
       }
-      if (buttons != 0) {
-        CallHook(ActivityHook);
-        buttonDown = true;
-        if (buttons == MouseLeft) {
-          chosen = true;
-          cancelled = false;
-        } else if (buttons == MouseRight) {
-          cancelled = true;
-          chosen = false;
-        } else {
-          ErrorBeep();
-          WaitMouseRelease();
-          buttonDown = false;
-        }
+      buttonDown = look.Held;
+      if (look.Click == MouseLeft && gx != 0) {
+        col = uint8_t(gx);
+        row = uint8_t(gy);
+        value = CellValue(chart, col, row);
+        chosen = true;
+        cancelled = false;
+      } else if (look.Click == MouseRight) {
+        cancelled = true;
+        chosen = false;
       }
     }
     // A click takes effect when the button comes up.

@@ -19,6 +19,12 @@ Procedure KeptActivityHook = nullptr;
 
 constexpr uint8_t ClockSlot = 0;
 
+// The saver counts whole seconds from the reset: CountFrom is the tick of
+// the reset or of the last second counted.  A stretch without polls longer
+// than this (a child ran, a long operation) is no idle time.
+uint64_t CountFrom = 0;
+constexpr uint64_t PollGapMs = 2000;
+
 // A damaged setting below zero turns the saver off as zero does.
 bool SaverOn() { return Config.ScreenSaverDelay() > 0; }
 
@@ -57,8 +63,14 @@ void ClockTick() {
   if (second != LastSecond) {
     DrawClock();
     LastSecond = uint8_t(second);
-    if (SaverOn()) {
-      --SaverCountdown;
+  }
+  const uint64_t now = M().Ticks();
+  if (SaverOn() && now - CountFrom >= 1000) {
+    if (now - CountFrom > PollGapMs) {
+      CountFrom = now;
+    } else {
+      CountFrom += 1000;
+      if (SaverCountdown > 0) --SaverCountdown;
       if (SaverCountdown == 0) {
         ScreenSaver();
         ResetSaverTimer();
@@ -70,6 +82,7 @@ void ClockTick() {
 
 void ResetSaverTimer() {
   SaverCountdown = uint16_t(Config.ScreenSaverDelay());
+  CountFrom = M().Ticks();
   CallHook(KeptActivityHook);
 }
 
@@ -123,6 +136,7 @@ void ResetClock() {
   LastSecond = 0;
   SaverCountdown = 0;
   SaverActive = false;
+  CountFrom = 0;
   KeptIdleHook = nullptr;
   KeptActivityHook = nullptr;
 }

@@ -17,8 +17,10 @@ extern uint8_t LastSecond;       // the second the clock was last drawn for
 extern uint16_t SaverCountdown;  // idle seconds left before the saver
 extern bool SaverActive;
 
-// Reads the clock; once a second draws it and counts down towards the
-// saver; then calls the idle hook installed before it.
+// Reads the clock; once a second draws it; counts down towards the saver
+// once for every whole second since the countdown was reset (time in which
+// the program did not poll does not count); then calls the idle hook
+// installed before it.
 void ClockTick();
 // The countdown back to the full delay; then the activity hook installed
 // before it.

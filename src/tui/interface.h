@@ -6,6 +6,7 @@
 #include "tui/dialogs.h"
 #include "tui/keyboard.h"
 #include "tui/menu.h"
+#include "tui/pointer.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 

@@ -10,15 +10,21 @@ namespace {
 
 bool MouseInitDone = false;
 
-// Runs every enabled handler of kind and code; true when one matched.
+// Runs every enabled handler of kind and code; true when one matched.  On
+// the plain console a handler that draws is refused with a beep instead.
 bool DispatchHotkeys(uint8_t kind, uint8_t code) {
-  bool matched = false;
+  bool matched = false, refused = false;
+  const bool screen = M().ScreenOutput();
   for (Hotkey* h = HotkeyList; h; h = h->Next) {
     if (h->Enabled && h->Kind == kind && h->Code == code) {
       matched = true;
-      CallHook(h->Handler);
+      if (screen || h->OnConsole)
+        CallHook(h->Handler);
+      else
+        refused = true;
     }
   }
+  if (refused) ErrorBeep();
   return matched;
 }
 
@@ -81,13 +87,14 @@ void FlushKeys() {
   while (KeyPending()) GetKey();
 }
 
-void HotkeyRegister(uint8_t code, uint8_t kind, Procedure handler) {
+void HotkeyRegister(uint8_t code, uint8_t kind, Procedure handler, bool onConsole) {
   Hotkey* h = new Hotkey;
   h->Enabled = true;
   h->Kind = kind;
   h->Code = code;
   h->Handler = handler;
   h->Next = nullptr;
+  h->OnConsole = onConsole;
   Hotkey** at = &HotkeyList;
   while (*at) at = &(*at)->Next;
   *at = h;
@@ -165,6 +172,8 @@ bool MouseButtonDown() {
 }
 
 void MouseState(int& x, int& y, int& buttons) { M().MouseRead(x, y, buttons); }
+
+void MouseRestingState(int& x, int& y, int& buttons) { M().MouseNow(x, y, buttons); }
 
 void MouseSetPosition(int x, int y) { M().MouseSetPosition(x, y); }
 

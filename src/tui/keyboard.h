@@ -30,6 +30,10 @@ struct Hotkey {
   uint8_t Code = 0;
   Procedure Handler = nullptr;
   Hotkey* Next = nullptr;
+  // The handler works on the plain console too (the DOS shell).  Others
+  // draw boxes, which nobody would see there: at a key wait outside the
+  // full screen (child mode) they are refused with ErrorBeep.
+  bool OnConsole = false;
 };
 
 // Characters GetKey returns before it reads the keyboard (at most 255).
@@ -47,7 +51,7 @@ void KeyboardInit();
 bool KeyPending();
 uint8_t GetKey();
 void FlushKeys();
-void HotkeyRegister(uint8_t code, uint8_t kind, Procedure handler);
+void HotkeyRegister(uint8_t code, uint8_t kind, Procedure handler, bool onConsole = false);
 bool ShiftOrKeyPending();
 bool KeyOrMousePending();
 void WaitKeyOrClick();
@@ -57,6 +61,8 @@ void ErrorBeep();
 void MouseInit();
 bool MouseButtonDown();
 void MouseState(int& x, int& y, int& buttons);
+// The pointer as it rests when a list begins (see tui/pointer.h).
+void MouseRestingState(int& x, int& y, int& buttons);
 void MouseSetPosition(int x, int y);
 // Waits until no mouse button is down.
 void WaitMouseRelease();

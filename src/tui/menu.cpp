@@ -5,6 +5,7 @@
 
 #include "tui/dialogs.h"
 #include "tui/keyboard.h"
+#include "tui/pointer.h"
 #include "util/text.h"
 
 // ---- Item list ----------------------------------------------------------------
@@ -180,6 +181,29 @@ void Menu::LetterSearch(uint8_t k) {
   MenuClamp();
 }
 
+// ---- The mouse --------------------------------------------------------------------
+
+int Menu::ItemUnder(const MouseLook& look) {
+  const int rows = std::min<int>(Count, Visible);
+  const int row = look.RowIn(Win.X + 1, Win.Y + 1, Win.X + Width - 2, Win.Y + rows);
+  if (row == 0) return 0;
+  const int n = TopItem + row - 1;
+  return n <= Count ? n : 0;
+}
+
+void Menu::ClickArrow(const MouseLook& look) {
+  const int rows = std::min<int>(Count, Visible);
+  if (rows < 1 || look.Col != Win.X + Width - 1) return;
+  if (look.Row == Win.Y + 1 && TopItem > 1) {
+    // One item up, onto the one that comes into view.
+    Selected = uint16_t(TopItem - 1);
+    MenuSkipUp();
+  } else if (look.Row == Win.Y + rows && Count - Visible + 1 > TopItem) {
+    Selected = uint16_t(TopItem + Visible);
+    MenuSkipDown();
+  }
+}
+
 // ---- Drawing --------------------------------------------------------------------
 
 void Menu::MenuOpen() {
@@ -264,9 +288,7 @@ uint16_t Menu::MenuRun() {
     Cancelled = true;
     return Selected;
   }
-  const int parkX = 0, parkY = 80;
-  int lastY = parkY;
-  if (MousePresent) MouseSetPosition(parkX, parkY);
+  MouseFollow mouse;
   PrevSelected = Selected;
   CallHook(SelectHook);
   MenuDraw(true);
@@ -320,39 +342,23 @@ uint16_t Menu::MenuRun() {
       }
     }
     if (MousePresent) {
-      int mx, my, buttons;
-      MouseState(mx, my, buttons);
-      if (my != lastY) {
-        CallHook(ActivityHook);
-        int64_t moved = int64_t(my) - lastY;
-        int64_t steps = (std::llabs(moved) / 8) / 2;
-        if (steps != 0) {
-          changed = true;
-          int delta = int(std::min<int64_t>(steps, UINT16_MAX));
-          if (moved < 0) {
-            MoveBy(-delta);
-            MenuSkipUp();
-          } else {
-            MoveBy(delta);
-            MenuSkipDown();
-          }
-          MouseSetPosition(parkX, parkY);
-          lastY = parkY;
-        }
+      MouseLook look = mouse.Look();
+      const int n = ItemUnder(look);
+      if (look.Moved && n != 0 && Restable(n) && n != Selected) {
+        Selected = uint16_t(n);
+        changed = true;
       }
-      if (buttons != 0) {
-        CallHook(ActivityHook);
-        buttonDown = true;
-        if (buttons == MouseLeft) {
-          // The item under the bar when the button comes up is the one chosen.
-          Chosen = Choosable(Selected);
-        } else if (buttons == MouseRight) {
-          Cancelled = true;
+      buttonDown = look.Held;
+      if (look.Click == MouseLeft) {
+        changed = true;
+        if (n != 0 && Choosable(n)) {
+          Selected = uint16_t(n);
+          Chosen = true;
         } else {
-          ErrorBeep();
-          WaitMouseRelease();
-          buttonDown = false;
+          ClickArrow(look);
         }
+      } else if (look.Click == MouseRight) {
+        Cancelled = true;
       }
     }
     if (!changed && !Chosen && !Cancelled) continue;

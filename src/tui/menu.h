@@ -1,11 +1,13 @@
 // The menu engine: a framed window with a vertical list of items, a
-// selection bar moved by the cursor keys, letters and the mouse, scroll
-// arrows, separators and an exit item.
+// selection bar moved by the cursor keys and the letters and following the
+// mouse pointer (tui/pointer.h), scroll arrows (a click scrolls by one
+// item), separators and an exit item.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "tui/pointer.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -83,6 +85,10 @@ struct Menu : ItemList {
   bool Choosable(int n);
   void MoveBy(int delta);
   void LetterSearch(uint8_t k);
+  // The item on the pointer's row of the list, 0 when it is not on one.
+  int ItemUnder(const MouseLook& look);
+  // A click on a scroll arrow scrolls the list by one item.
+  void ClickArrow(const MouseLook& look);
   void MenuDraw(bool whole);
   void DrawRow(int row, MenuItem* item);
 

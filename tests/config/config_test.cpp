@@ -52,7 +52,7 @@ TEST_F(ConfigTest, DefaultsAndFieldLayout) {
   EXPECT_EQ(ConfigHeaderText[85], 0x1A);
   EXPECT_EQ(Config.StoredSize(), 0);
   EXPECT_EQ(Config.EditorCommand(), "/usr/bin/vi @F");
-  EXPECT_EQ(Config.SpellCommand(), "/usr/bin/ispell @F");
+  EXPECT_EQ(Config.SpellCommand(), "") << "no checker is installed";
   EXPECT_EQ(Config.PublicRing(), Dir + "/pgp/PUBRING.PGP");
   EXPECT_EQ(Config.SecretRing(), Dir + "/pgp/SECRING.PGP");
   EXPECT_EQ(Config.PgpCommand(), Dir + "/pgp/pgp");

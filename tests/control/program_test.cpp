@@ -33,7 +33,7 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::create_directories(Dir + "/tmp");
     Env = {"PATH=/usr/bin:/bin", "HOME=" + Dir,          "XDG_CONFIG_HOME=" + Dir + "/config",
            "TEMP=" + Dir + "/tmp", "PGPPATH=" + Dir + "/pgp", "TZ=EST5EDT",
-           "TERM=dumb"};
+           "TERM=xterm-256color"};
   }
   void TearDown() override {
     if (!Dir.empty()) std::filesystem::remove_all(Dir);

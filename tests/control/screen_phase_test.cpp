@@ -52,6 +52,50 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"MenuForAPgpBlock", 2, " > ___--BEGIN PGP MESSAGE-----\r\n", false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Cut short while the spell checker or the editor is at work: once it has
+// ended, what it left beside the message goes, as after a normal run.
+TEST_F(ScreenTest, TerminationWhileTheSpellerRunsWipesItsLeftovers) {
+  const std::vector<std::string> leftovers = {".REPLY.TMP.swp", "#REPLY.TMP#", "REPLY.BAK",
+                                              "REPLY.TMP.bak"};
+  Rec.OnProgram = [&](const ProgramCall& call) {
+    Calls.push_back(call);
+    for (const std::string& name : leftovers) WriteFile(Path(name), "Dear Jo, the plan");
+    Rec.RequestTerminate();
+    return 0;
+  };
+  Start();
+  Choose(8);
+  EXPECT_EQ(RunScreen(), 1);
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Path, Path("bin/speller"));
+  for (const std::string& name : leftovers) EXPECT_FALSE(Exists(Path(name))) << name;
+  EXPECT_EQ(ReadFile(Asc()), Original);
+  EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+}
+
+TEST_F(ScreenTest, TerminationWhileTheEditorRunsWipesItsSwapFile) {
+  PlayEditor = [&](const ProgramCall&) {
+    WriteFile(Path(".REPLY.TMP.swp"), "Dear Jo, the plan");
+    Rec.RequestTerminate();
+  };
+  Start();
+  Choose(1);
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_FALSE(Exists(Path(".REPLY.TMP.swp")));
+  EXPECT_EQ(ReadFile(Asc()), Original);
+}
+
+// With no such program at work, the terminate path leaves files of those
+// names alone.
+TEST_F(ScreenTest, TerminationWithNoEditorAtWorkLeavesFilesOfThoseNames) {
+  WriteFile(Path("REPLY.TMP~"), "the user's own");
+  Start();
+  Settle();
+  Rec.QueueCall([&] { Rec.RequestTerminate(); });
+  EXPECT_EQ(RunScreen(), 1);
+  EXPECT_EQ(ReadFile(Path("REPLY.TMP~")), "the user's own");
+}
+
 TEST_F(ScreenTest, TheTitleBoxOpensMidScreenAndSlidesToTheCorner) {
   Colors.Slots[1] = 0x4F;
   uint8_t opened = 0, notYetAtCorner = 0;

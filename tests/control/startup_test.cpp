@@ -34,6 +34,51 @@ TEST_F(StartupTest, NoArgumentShowsBannerAndUsageOnly) {
   EXPECT_FALSE(Exists(Path("config")));
 }
 
+// An argument that begins with "-" is an option, never a message file.
+TEST_F(StartupTest, OptionsGiveHelpOrTheVersionAndTouchNothing) {
+  const struct {
+    const char* Arg;
+    int Code;
+    bool Usage;
+  } cases[] = {
+      {"--help", 0, true}, {"-h", 0, true}, {"--version", 0, false},
+      {"-x", 1, true},     {"-", 1, true},  {"--helpme", 1, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Arg);
+    ResetProgramState();
+    Rec.Transcript.clear();
+    EXPECT_EQ(Console({"orvenix", c.Arg, "other.cfg"}), c.Code);
+    EXPECT_EQ(Rec.Transcript.find("\rOrvenix v1.22a Gamma"), 0u);
+    EXPECT_EQ(Said("Usage: orvenix (Filename) [configuration file]"), c.Usage);
+    EXPECT_EQ(Said("Unknown option: " + std::string(c.Arg)), c.Code == 1);
+    EXPECT_TRUE(c.Usage || !Said("\r\n\r\n")) << Rec.Transcript;
+    EXPECT_FALSE(Said("Warning"));
+    EXPECT_TRUE(Empty(Path("tmp")));
+    EXPECT_FALSE(Exists(Path(c.Arg)));
+    EXPECT_FALSE(Exists(Path("config")));
+  }
+  // A file of that name is given with its directory.
+  WriteConfig(ConfigPath());
+  WriteFile(Path("--help"), "text\r\n");
+  ASSERT_EQ(Console({"orvenix", "./--help"}), -1);
+  EXPECT_EQ(::Run.MessageFile, Path("--help.TMP"));
+}
+
+TEST_F(StartupTest, ATerminalSmallerThanTheScreenIsWarnedOf) {
+  Rec.TermCols = 70;
+  Rec.TermRows = 20;
+  EXPECT_EQ(Console({"orvenix"}), 1);
+  EXPECT_TRUE(Said("\r\nWarning: the terminal is only 70 x 20!\r\n"
+                   "Orvenix needs 80 x 25; it shows the top-left part of its screen.\r\n"));
+  ResetProgramState();
+  Rec.Transcript.clear();
+  Rec.TermCols = 80;
+  Rec.TermRows = 25;
+  EXPECT_EQ(Console({"orvenix"}), 1);
+  EXPECT_FALSE(Said("terminal"));
+}
+
 TEST_F(StartupTest, MissingVariablesWarnWithShellAdviceAndFallBack) {
   Rec.Env = {{"HOME", Dir}};
   Rec.ZoneText = "";
@@ -98,22 +143,26 @@ TEST_F(StartupTest, TimeZones) {
       {"PST8PDT", "", 7, "PST8PDT", 8, true, "PDT", false},
       {"PST8PDT", "", 1, "PST8PDT", 8, true, "PST", false},
       {"MST7", "", 7, "MST7", 7, false, "MST", false},
-      {"EST", "", 7, "EST", 0, false, "EST", false},
       {"CET-1CEST", "", 7, "CET-1CEST", -1, true, "EST", false},
       {"XYZ-10", "", 1, "XYZ-10", -10, false, "XYZ", false},
+      {"UTC+0", "", 1, "UTC+0", 0, false, "UTC", false},
       {"est5edt", "", 7, "est5edt", 5, true, "edt", false},
+      {"EST5EDT,M3.2.0,M11.1.0", "", 7, "EST5EDT", 5, true, "EDT", false},
+      {"ABCDEFGHIJKLMNOP5", "", 1, "ABCDEFGHIJKL", 0, false, "ABC", false},
+      // Zone names, unset or empty: the system's zone in POSIX form.
       {nullptr, "CET-1CEST", 1, "CET-1CEST", -1, true, "CET", false},
       {"", "CET-1CEST", 1, "CET-1CEST", -1, true, "CET", false},
       {"Europe/Berlin", "CET-1CEST", 1, "CET-1CEST", -1, true, "CET", false},
       {":/etc/localtime", "LCL0", 1, "LCL0", 0, false, "LCL", false},
+      {"EST", "EST5", 7, "EST5", 5, false, "EST", false},
+      {"Japan", "JST-9", 7, "JST-9", -9, false, "JST", false},
+      {"Singapore", "LCL-8", 1, "LCL-8", -8, false, "LCL", false},
+      {"<+03>-3", "LCL-3", 1, "LCL-3", -3, false, "LCL", false},
+      {"AB5", "UTC0", 1, "UTC0", 0, false, "UTC", false},
+      {"1234567890123", "UTC0", 1, "UTC0", 0, false, "UTC", false},
+      // No zone at all.
       {nullptr, "", 1, "EST5EDT", 5, true, "EST", true},
-      {"EST5EDT,M3.2.0,M11.1.0", "", 7, "EST5EDT", 5, true, "EDT", false},
-      {"ABCDEFGHIJKLMNOP", "", 1, "ABCDEFGHIJKL", 0, false, "ABC", false},
-      {"1234567890123", "", 1, "123456789012", 123, false, "123", false},
-      {"<+03>-3", "", 1, "<+03>-3", 0, false, "<+0", false},
-      {"Z9999", "", 1, "Z9999", int8_t(uint8_t(999 & 0xFF)), false, "Z99", false},
-      {"A1B", "", 7, "A1B", 1, true, "A1B", false},
-      {"1X", "", 7, "1X", 1, true, "1X", false},
+      {"Japan", "", 1, "EST5EDT", 5, true, "EST", true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.tz ? c.tz : "(unset)");
@@ -138,8 +187,10 @@ TEST_F(StartupTest, ConfigurationNotFoundAsksOnce) {
   Rec.QueueKey('n');
   EXPECT_EQ(Console({"orvenix", "REPLY.MSG"}), 1);
   EXPECT_TRUE(Said("\r\nUnable to find ORVENIX.CFG!\r\n\nNote: Orvenix searches for the specified"));
-  EXPECT_TRUE(Said("the file ORVENIX.CFG.\r\n\nDo you wish to create a new configuration file "
+  EXPECT_TRUE(Said("the file ORVENIX.CFG.\r\n\nA new configuration file is written to " +
+                   ConfigPath() + "\r\n\nDo you wish to create a new configuration file "
                    "[Y,n]? No\r\n"));
+  EXPECT_FALSE(Said("was written"));
   EXPECT_FALSE(Exists(Path("config")));
   EXPECT_FALSE(Exists(Path("REPLY.MSG")));
 
@@ -151,7 +202,12 @@ TEST_F(StartupTest, ConfigurationNotFoundAsksOnce) {
     Rec.QueueKey(uint8_t(key));
     if (key == 0) Rec.QueueKey(0x48);  // an extended key
     ASSERT_EQ(Console({"orvenix", "REPLY.MSG"}), -1);
-    EXPECT_TRUE(Said("[Y,n]? Yes\r\n"));
+    EXPECT_TRUE(Said("[Y,n]? Yes\r\nThe configuration was written to " + ConfigPath() + "\r\n"));
+    // No spelling checker is installed here: the setting is empty, and the
+    // console says so.
+    EXPECT_EQ(Config.SpellCommand(), "");
+    EXPECT_TRUE(Said("Warning: no spelling checker was found (ispell, hunspell or aspell)!\r\n"
+                     "The setting is left empty; set it on the configuration screen.\r\n"));
     EXPECT_EQ(::Run.ConfigFileName, ConfigPath());
     EXPECT_EQ(ReadFile(ConfigPath()).size(), 777u);
     EXPECT_TRUE(Rec.ScriptDone());
@@ -204,6 +260,7 @@ TEST_F(StartupTest, CorruptConfigurationIsLoadedAnywayOrReplaced) {
   Rec.QueueKey('n');
   ASSERT_EQ(Console({"orvenix", "R.MSG", "bad.cfg"}), -1);
   EXPECT_TRUE(Said("\r\nThe file " + Path("bad.cfg") + " is corrupt!\r\n\nThis could be because"));
+  EXPECT_TRUE(Said("\nA new configuration file is written to " + ConfigPath() + "\r\n\nDo you"));
   EXPECT_TRUE(Said("[Y,n]? No\r\n"));
   EXPECT_EQ(Config.SignatureFile(), Path("my.sig"));  // loaded anyway
   EXPECT_EQ(memcmp(Config.Bytes, ConfigHeaderText, 86), 0);
@@ -227,6 +284,7 @@ TEST_F(StartupTest, AConfigurationThatCannotBeSavedRunsOnTheDefaults) {
        ++at)
     ++boxes;
   EXPECT_EQ(boxes, 3u);
+  EXPECT_FALSE(Said("was written"));
   EXPECT_TRUE(Said("is corrupt!"));
   EXPECT_TRUE(Rec.ScriptDone());
   EXPECT_EQ(Config.ScreenSaverDelay(), 120);

@@ -4,7 +4,12 @@
 // it, since a dead pane's terminal can no longer be asked.
 //
 //   e2e_launch STATUS-FILE PROGRAM [ARGUMENT...]
+//
+// E2E_FILE_SIZE_LIMIT=BYTES in its environment puts that limit on the files
+// the program writes (ulimit -f); the program does not see the variable.
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <errno.h>
 #include <initializer_list>
 #include <stdio.h>
@@ -53,6 +58,12 @@ int main(int argc, char** argv) {
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU}) signal(sig, SIG_DFL);
+    if (const char* limit = getenv("E2E_FILE_SIZE_LIMIT")) {
+      struct rlimit r;
+      r.rlim_cur = r.rlim_max = rlim_t(strtoull(limit, nullptr, 10));
+      setrlimit(RLIMIT_FSIZE, &r);
+      unsetenv("E2E_FILE_SIZE_LIMIT");
+    }
     execv(argv[2], argv + 2);
     _exit(127);
   }

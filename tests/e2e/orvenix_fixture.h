@@ -173,11 +173,14 @@ class OrvenixE2E : public ::testing::Test {
   }
   bool TempEmpty() { return fs::is_empty(S.Temp()); }
   // No file in the work directories (while the run goes on, its private
-  // directory is there).
+  // directory is there).  The screen comes back when a program ends, a
+  // moment before its work files are wiped: this waits for them to go.
   bool NoWorkFiles() {
-    for (auto& e : fs::recursive_directory_iterator(S.Temp()))
-      if (!e.is_directory()) return false;
-    return true;
+    return S.WaitUntil([&](const e2e::Screen&) {
+      for (auto& e : fs::recursive_directory_iterator(S.Temp()))
+        if (!e.is_directory()) return false;
+      return true;
+    }, 5000);
   }
 
   // gpg on the session's key home.

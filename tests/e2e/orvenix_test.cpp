@@ -373,6 +373,23 @@ TEST_F(OrvenixE2E, AltIShowsTheRunAndAKeyClosesIt) {
   EXPECT_EQ(QuitAndSave(), 0);
 }
 
+// The first report of the mouse is where the pointer is: a click on an
+// item runs that item, not one counted from a parked pointer.
+TEST_F(OrvenixE2E, AClickOnAMenuItemRunsThatItem) {
+  const std::string shell = S.Root() + "/shell";
+  Spill(shell, "#!/bin/sh\necho ran >\"$HOME/shell-ran\"\n");
+  chmod(shell.c_str(), 0700);
+  ASSERT_TRUE(StartOrvenix({"COMSPEC=" + shell})) << S.Describe();
+  int x, y;
+  ASSERT_TRUE(S.Capture().Find("Jump to dos", x, y)) << S.Describe();
+  ASSERT_TRUE(S.MousePress(x + 3, y) && S.MouseRelease(x + 3, y));
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) { return Exists(S.Home() + "/shell-ran"); }))
+      << S.Describe();
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), Reply);
+}
+
 TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   ASSERT_TRUE(S.Signal(SIGTERM));
@@ -403,6 +420,25 @@ TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
   EXPECT_TRUE(TempEmpty());
 }
 
+// PGP, in a process group of its own, owns the terminal while it asks:
+// Ctrl-C at its prompt ends PGP, not Orvenix, and the reply stays.
+TEST_F(OrvenixE2E, CtrlCAtThePassPhrasePromptReachesPgpOnly) {
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(5);
+  ASSERT_TRUE(S.WaitFor("Enter pass phrase:", 30000)) << S.Describe();
+  ASSERT_TRUE(S.Keys({"C-c"}));
+  ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen& s) {
+    return s.Contains("Press any key") || s.Contains("Error") || s.Contains(" Main Menu ");
+  })) << S.Describe();
+  EXPECT_TRUE(S.Running());
+  // PGP's failure is shown (a box or two); then the menu.
+  for (int i = 0; i < 4 && !(S.WaitStable() && Menu(500)); ++i) S.Keys({"Space"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  EXPECT_EQ(Slurp(Message), Reply);
+  EXPECT_TRUE(TempEmpty());
+}
+
 TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   Choose(5);  // signing waits for Jane's pass phrase
@@ -417,6 +453,60 @@ TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"REPLY.ASC"});
+}
+
+// Refused before anything is changed: no terminal mode, no file touched,
+// one line on standard error, exit code 1.
+TEST(OrvenixStartE2E, AnUnusableTerminalIsRefusedBeforeAnythingChanges) {
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* Term;
+    const char* Line;
+  } cases[] = {
+      {"dumb", "Orvenix can not use the terminal \"dumb\": it can not move the cursor."},
+      {"no-such-terminal", "Orvenix can not use the terminal \"no-such-terminal\": it has no terminfo"},
+      {"", "Orvenix needs a terminal it can draw on, and TERM is not set."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Term);
+    e2e::Session s;
+    ASSERT_TRUE(s.Ok());
+    const std::string message = s.Root() + "/REPLY.ASC";
+    Spill(message, Reply);
+    e2e::StartOptions options;
+    options.Term = c.Term;
+    ASSERT_TRUE(s.Start({e2e::Program("orvenix"), message}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
+    EXPECT_EQ(status.Code, 1);
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    EXPECT_TRUE(s.WaitFor(c.Line)) << s.Describe();
+    EXPECT_EQ(Slurp(message), Reply);
+    EXPECT_FALSE(Exists(s.Root() + "/REPLY.TMP"));
+    EXPECT_TRUE(fs::is_empty(s.Temp()));
+    EXPECT_FALSE(Exists(s.ConfigHome() + "/orvenix"));
+  }
+}
+
+TEST(OrvenixStartE2E, HelpAndVersionNeedNoFileAndMakeNone) {
+  if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* option : {"--help", "--version", "-h"}) {
+    SCOPED_TRACE(option);
+    e2e::Session s;
+    ASSERT_TRUE(s.Ok());
+    e2e::StartOptions options;
+    options.Term = "dumb";  // no terminal is needed for these
+    ASSERT_TRUE(s.Start({e2e::Program("orvenix"), option}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitExit(status)) << s.Describe();
+    EXPECT_EQ(status.Code, 0);
+    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
+    EXPECT_TRUE(s.WaitFor("Orvenix v1.22a Gamma")) << s.Describe();
+    EXPECT_EQ(s.Capture().Contains("Usage: "), std::string(option) != "--version") << s.Describe();
+    EXPECT_FALSE(Exists(s.Root() + "/" + option));
+    EXPECT_FALSE(Exists(s.Root() + "/" + option + ".TMP"));
+    EXPECT_TRUE(fs::is_empty(s.Temp()));
+  }
 }
 
 }  // namespace

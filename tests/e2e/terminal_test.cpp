@@ -175,17 +175,17 @@ TEST_F(TerminalE2E, FastTypingLosesNothing) {
   ExpectRowsEqual(before, after, 80, 25, {21, 23});
 }
 
-TEST_F(TerminalE2E, MouseReportsDriveAPointerOfEightUnitsACell) {
+TEST_F(TerminalE2E, MouseReportsPlaceAPointerOfEightUnitsACell) {
   ASSERT_TRUE(FullScreen()) << S.Describe();
   ASSERT_TRUE(S.MousePress(10, 5) && S.WaitFor("Mouse: 72 32 1 clicks 1 ")) << S.Describe();
   ASSERT_TRUE(S.MouseMove(12, 5, 0) && S.WaitFor("Mouse: 88 32 1 clicks 1 ")) << S.Describe();
   ASSERT_TRUE(S.MouseRelease(12, 5) && S.WaitFor("Mouse: 88 32 0 clicks 1 ")) << S.Describe();
-  // Parked, the pointer moves on from where it was put.
+  // Parked, the pointer jumps back to the real place at the next report.
   ASSERT_TRUE(EchoOf({"C-a"}, "1") && EchoOf({"p"}, "112"));
   ASSERT_TRUE(S.WaitFor("Mouse: 80 80 0 ")) << S.Describe();
-  ASSERT_TRUE(S.MouseMove(13, 7) && S.WaitFor("Mouse: 88 96 0 ")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(13, 7) && S.WaitFor("Mouse: 96 48 0 ")) << S.Describe();
   // Reports outside the screen stop the pointer at its edge.
-  ASSERT_TRUE(S.MouseMove(500, 500) && S.WaitFor("Mouse: 624 192 0 ")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(500, 500) && S.WaitFor("Mouse: 632 192 0 ")) << S.Describe();
   ASSERT_TRUE(S.MouseMove(1, 1) && S.WaitFor("Mouse: 0 0 0 ")) << S.Describe();
   // A click that arrives in one piece is still seen.
   ASSERT_TRUE(S.Bytes("\033[<2;1;1M\033[<2;1;1m") && S.WaitFor("clicks 2 ")) << S.Describe();

@@ -426,28 +426,33 @@ TEST_F(MenuE2E, LettersCycleSharedHotkeysChooseUniqueOnesAndTheExitItemCloses) {
   EXPECT_TRUE(Same(before, {ResultRow})) << S.Describe();
 }
 
-TEST_F(MenuE2E, TheMouseMovesTheBarTwoRowsAnItemAndChoosesOnRelease) {
+TEST_F(MenuE2E, TheBarFollowsThePointerAndAClickChoosesTheItemUnderIt) {
   ASSERT_TRUE(Start("menu")) << S.Describe();
   ASSERT_TRUE(Bar("Edit message")) << S.Describe();
-  // The first report places the pointer; the menu parked it on row 11.
-  ASSERT_TRUE(S.MouseMove(20, 11) && S.MouseMove(20, 15)) << S.Describe();
-  ASSERT_TRUE(Bar("Swap on PGP")) << S.Describe();
-  // Half a step does nothing; the next half moves one item.
-  ASSERT_TRUE(S.MouseMove(20, 14) && S.WaitStable());
-  EXPECT_EQ(BarText(S.Capture()), "Swap on PGP");
-  ASSERT_TRUE(S.MouseMove(20, 13) && Bar("Swap on editor")) << S.Describe();
-  ASSERT_TRUE(S.MousePress(20, 13) && S.MouseRelease(20, 13));
+  // The first report is where the pointer is: the bar goes to its row,
+  // and on row by row; beside the menu it stays.
+  ASSERT_TRUE(S.MouseMove(50, 6) && Bar("Swap on PGP")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(60, 8) && Bar("Swap on spell checker")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(20, 15) && S.MouseMove(50, 10) && S.WaitStable());
+  EXPECT_EQ(BarText(S.Capture()), "Swap on spell checker");
+  // A click chooses the item it is on.
+  ASSERT_TRUE(S.MousePress(45, 5) && S.MouseRelease(45, 5));
   ASSERT_TRUE(Result("Menu: 2 Swap on editor, Chosen 1 Cancelled 0")) << S.Describe();
-  // Held and dragged, the choice is the item under the bar at release.
-  ASSERT_TRUE(S.MousePress(20, 13) && S.MouseMove(20, 17, 0));
+  // Held and dragged, the choice is the item under the pointer at release.
+  ASSERT_TRUE(S.MousePress(45, 5) && S.MouseMove(45, 7, 0));
   ASSERT_TRUE(Bar("Swap on dos shell")) << S.Describe();
   EXPECT_TRUE(S.Capture().Contains("#1 Menu: 2 Swap")) << "nothing chosen while held";
-  ASSERT_TRUE(S.MouseRelease(20, 17));
+  ASSERT_TRUE(S.MouseRelease(45, 7));
   ASSERT_TRUE(Result("Menu: 4 Swap on dos shell, Chosen 1 Cancelled 0")) << S.Describe();
+  // Released off the menu: nothing chosen.  The down arrow scrolls by one.
+  ASSERT_TRUE(S.MousePress(45, 7) && S.MouseMove(20, 15, 0) && S.MouseRelease(20, 15));
+  ASSERT_TRUE(S.MousePress(71, 13) && S.MouseRelease(71, 13) && Bar("Tagline")) << S.Describe();
+  EXPECT_EQ(S.Capture().At(71, 4).Text, "↑");
+  EXPECT_TRUE(S.Capture().Contains("#2 Menu: 4 Swap")) << S.Describe();
   // The right button backs out and leaves the bar where it is.
   ASSERT_TRUE(S.MousePress(20, 17, 2) && S.MouseRelease(20, 17, 2));
-  ASSERT_TRUE(Result("Menu: 4 Swap on dos shell, Chosen 0 Cancelled 1")) << S.Describe();
-  ASSERT_TRUE(KeysTo({"Down"}, "Swap on spell checker")) << S.Describe();
+  ASSERT_TRUE(Result("Menu: 11 Tagline, Chosen 0 Cancelled 1")) << S.Describe();
+  ASSERT_TRUE(KeysTo({"Up"}, "Key utilities")) << S.Describe();
 }
 
 TEST_F(MenuE2E, OddInputNeitherCrashesNorChangesTheScreen) {
@@ -697,13 +702,17 @@ TEST_F(DialogE2E, TheCharacterChartPicksByKeysLettersAndTheMouse) {
     ASSERT_TRUE(S.WaitFor(p.Info)) << S.Describe();
     ASSERT_TRUE(S.Keys({"Enter"}) && Result("ChooseChar " + std::to_string(p.Value))) << S.Describe();
   }
-  // The mouse: two cells of movement a column; the left button picks on
-  // release, the right one gives the first value back.
+  // The mouse: the cell under the pointer; the left button picks the cell
+  // it is released on, off the grid nothing; the right one gives the first
+  // value back.
   ASSERT_TRUE(Open("9", "Char: A ASCII: 65"));
-  ASSERT_TRUE(S.MouseMove(11, 11) && S.MouseMove(15, 11) && S.WaitFor("Char: C ASCII: 67")) << S.Describe();
-  ASSERT_TRUE(S.MouseMove(15, 13) && S.WaitFor("Char: c ASCII: 99")) << S.Describe();
-  ASSERT_TRUE(S.MousePress(15, 13) && S.MouseRelease(15, 13) && Result("ChooseChar 99")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(25, 10) && S.WaitFor("Char: C ASCII: 67")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(25, 11) && S.WaitFor("Char: c ASCII: 99")) << S.Describe();
+  ASSERT_TRUE(S.MouseMove(60, 20) && S.WaitStable());
+  ASSERT_TRUE(S.MousePress(25, 11) && S.MouseRelease(25, 11) && Result("ChooseChar 99")) << S.Describe();
   ASSERT_TRUE(Open("9", "Char: A ASCII: 65") && S.Keys({"q"}) && S.WaitFor("Char: q"));
+  ASSERT_TRUE(S.MousePress(60, 20) && S.MouseRelease(60, 20) && S.WaitStable());
+  EXPECT_TRUE(S.Capture().Contains("Char: q")) << "a click off the grid chooses nothing";
   ASSERT_TRUE(S.MousePress(15, 13, 2) && S.MouseRelease(15, 13, 2) && Result("ChooseChar 65")) << S.Describe();
 }
 

@@ -86,3 +86,21 @@ TEST_F(SpellingTest, MessageNamedLikeABackupSurvives) {
   EXPECT_EQ(ReadFile(::Run.MessageFile), "Teh message\r\n");
   EXPECT_FALSE(Exists(::Run.MessageDir + "NOTES.BAK~"));
 }
+
+TEST_F(SpellingTest, WithoutACheckerSetABoxSaysSo) {
+  Message("mail", "REPLY", ".TMP");
+  for (const char* command : {"", "   "}) {
+    SCOPED_TRACE(command);
+    Config.SetSpellCommand(command);
+    const auto before = Mach.Video();
+    std::string box;
+    Capture(box, 12, 12, 60);
+    Mach.QueueKeys(" ");
+    CheckSpelling();
+    EXPECT_EQ(box, "No spelling checker is set; choose one in the configuration.");
+    EXPECT_TRUE(Mach.Programs.empty());
+    EXPECT_FALSE(::Run.SpellingChecked);
+    EXPECT_TRUE(Mach.ScriptDone());
+    EXPECT_EQ(Mach.Video(), before);
+  }
+}

@@ -183,7 +183,7 @@ TEST(KeyDecoder, ArbitraryBytesInAnyPieces) {
   }
 }
 
-TEST(MousePointer, MovesFromCellToCellWithinTheScreen) {
+TEST(MousePointer, StandsWhereTheTerminalSaysWithinTheScreen) {
   MousePointer p;
   p.SetScreen(80, 25);
   p.Reset();
@@ -196,12 +196,13 @@ TEST(MousePointer, MovesFromCellToCellWithinTheScreen) {
   p.Track(r);  // the first report places the pointer
   EXPECT_EQ(p.X, 72);
   EXPECT_EQ(p.Y, 32);
-  p.SetPosition(80, 80);  // parked: movement is measured from here
+  p.SetPosition(80, 80);  // parked: the next report jumps to the real place
+  EXPECT_EQ(p.X, 80);
   r.X = 10;
   r.Y = 6;
   p.Track(r);
-  EXPECT_EQ(p.X, 88);
-  EXPECT_EQ(p.Y, 96);
+  EXPECT_EQ(p.X, 80);
+  EXPECT_EQ(p.Y, 48);
   r.X = 500;  // far outside the screen: the pointer stops at its edge
   r.Y = 500;
   p.Track(r);

@@ -134,3 +134,27 @@ TEST_F(MachineTest, Cp437Conversions) {
     EXPECT_EQ(UnicodeToCp437(Cp437Glyph(uint8_t(c))), c >= 0x20 ? c : c) << c;
   }
 }
+
+// The system's zone in POSIX form, from the C library's own zone files.
+TEST_F(MachineTest, LocalZoneTextOfZoneNames) {
+  if (access("/usr/share/zoneinfo/Japan", R_OK) != 0) GTEST_SKIP() << "no zone files";
+  const char* kept = getenv("TZ");
+  const std::string saved = kept ? kept : "";
+  const struct {
+    const char* Tz;
+    const char* Text;
+  } cases[] = {
+      {"Japan", "JST-9"},          {"EST", "EST5"},   {"Europe/Paris", "CET-1CEST"},
+      {"Singapore", "LCL-8"},      {":UTC", "UTC0"},  {"America/New_York", "EST5EDT"},
+  };
+  for (auto& c : cases) {
+    setenv("TZ", c.Tz, 1);
+    Mach.Env["TZ"] = c.Tz;
+    EXPECT_EQ(Mach.Machine::LocalZoneText(), c.Text) << c.Tz;
+  }
+  if (kept)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}

@@ -116,49 +116,57 @@ TEST_F(ChartTest, ColourChartShowsEveryAttributeAndBacksOutToTheInitialValue) {
   EXPECT_EQ(ChooseColor(20, 5, 0x9E), 0xAD);
 }
 
-TEST_F(ChartTest, MouseClicksTakeEffectOnRelease) {
+TEST_F(ChartTest, TheCellFollowsThePointerAndAClickTakesTheCellUnderIt) {
   Mach.MouseAttached = true;
   MouseInit();
-  // Right button: backing out, wherever the cell went.
-  Mach.QueueMouseMove(32, 0);
+  // Resting on the grid when the chart opens moves nothing; the right
+  // button backs out wherever the cell went.
+  std::pair<int, int> start, moved;
+  Mach.MouseSetPosition((21 + 10 - 1) * 8, (7 + 6 - 1) * 8);
+  Mach.QueuePause(50);
+  Mach.QueueCall([&] { start = Markers(); });
+  Mach.QueueMouseCell(21 + 7, 7 + 4);
+  Mach.QueueCall([&] { moved = Markers(); });
   Mach.QueueMouseButtons(MouseRight);
   Mach.QueueMouseButtons(0);
   EXPECT_EQ(ChooseChar(20, 5, 0x41), 0x41);
+  EXPECT_EQ(start, std::make_pair(2, 3));
+  EXPECT_EQ(moved, std::make_pair(7, 4));
 
-  // Left button held while moving: the cell under the markers at release.
-  std::pair<int, int> atRelease;
+  // A click on a cell takes that cell, markers or not; held while moving,
+  // the cell under the pointer at release.
+  Mach.MouseSetPosition((21 + 32 - 1) * 8, (7 + 8 - 1) * 8);
   Mach.QueueMouseButtons(MouseLeft);
-  Mach.QueueMouseMove(16 * 3, 0);
-  Mach.QueueMouseMove(0, 16);
+  Mach.QueueMouseButtons(0);
+  EXPECT_EQ(ChooseChar(20, 5, 0x41), 0xFF);
+  std::pair<int, int> atRelease;
+  Mach.QueueMouseCell(21 + 2, 7 + 3);
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseCell(21 + 4, 7 + 3);
+  Mach.QueueMouseCell(21 + 5, 7 + 4);
   Mach.QueueCall([&] { atRelease = Markers(); });
   Mach.QueueMouseButtons(0);
-  EXPECT_EQ(ChooseChar(20, 5, 0x41), 0x41 + 3 + 32);
+  EXPECT_EQ(ChooseChar(20, 5, 0x00), 0x41 + 3 + 32);
   EXPECT_EQ(atRelease, std::make_pair(5, 4));
-  EXPECT_EQ(Mach.MouseX(), 80);
-  EXPECT_EQ(Mach.MouseY(), 80);
 
-  // Two buttons beep; far movements past the left or top edge land on
-  // column or row 1.
-  Mach.QueueMouseButtons(MouseLeft | MouseMiddle);
-  Mach.QueueMouseButtons(0);
-  Mach.QueueMouseMove(-16 * 10, -16 * 5);
-  Mach.QueueMouseButtons(MouseLeft);
-  Mach.QueueMouseButtons(0);
-  EXPECT_EQ(ChooseColor(20, 5, 0x23), 0x00);
-  EXPECT_EQ(Mach.Beeps, 1);
-
-  // Movements far outside the screen keep the cell on the grid.
-  auto before = Screen();
-  std::pair<int, int> cell;
+  // Off the grid (its markers, the frame, far away) nothing moves and a
+  // click chooses nothing; two buttons beep.
+  std::pair<int, int> off;
+  Mach.QueueMouseCell(21 + 3, 7);
+  Mach.QueueMouseCell(21, 7 + 3);
   Mach.QueueMouseTo(INT_MIN, INT_MAX);
   Mach.QueueMouseTo(INT_MAX, INT_MIN);
-  Mach.QueueMouseMove(8, 8);
-  Mach.QueueCall([&] { cell = Markers(); });
-  Mach.QueueKeys("\r");
-  ChooseChar(20, 5, 0x41);
-  EXPECT_GE(cell.first, 1);
-  EXPECT_GE(cell.second, 1);
-  EXPECT_EQ(Screen(), before);
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseButtons(0);
+  Mach.QueueMouseButtons(MouseLeft | MouseMiddle);
+  Mach.QueueMouseButtons(0);
+  Mach.QueueCall([&] { off = Markers(); });
+  Mach.QueueMouseCell(21 + 17, 7 + 2);
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseButtons(0);
+  EXPECT_EQ(ChooseColor(20, 5, 0x23), 0x90);
+  EXPECT_EQ(off, std::make_pair(4, 3));
+  EXPECT_EQ(Mach.Beeps, 1);
 }
 
 }  // namespace

@@ -127,6 +127,25 @@ TEST_F(ClockTest, TheKeyThatEndsTheSaverIsSwallowed) {
   EXPECT_FALSE(SaverActive);
 }
 
+// Activity late in a second: the whole delay runs from there, not from the
+// next change of the clock's second.
+TEST_F(ClockTest, TheDelayRunsFromTheReset) {
+  bool early = true, late = false;
+  Mach.QueuePause(900);
+  Mach.QueueKey('a');
+  Mach.QueuePause(59500);
+  Mach.QueueCall([&] { early = Blank(); });
+  Mach.QueuePause(700);
+  Mach.QueueCall([&] { late = Blank(); });
+  Mach.QueueKey('w');
+  Mach.QueuePause(100);
+  Mach.QueueKey('b');
+  EXPECT_EQ(Key(), 'a');
+  EXPECT_EQ(Key(), 'b');
+  EXPECT_FALSE(early);
+  EXPECT_TRUE(late);
+}
+
 TEST_F(ClockTest, DelayZeroNeverBlanks) {
   Config.SetScreenSaverDelay(0);
   ResetSaverTimer();

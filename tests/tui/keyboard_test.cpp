@@ -67,6 +67,27 @@ TEST_F(KeyboardTest, ExtendedKeysAndHotkeyDispatch) {
   EXPECT_EQ(Ran, "12H");
 }
 
+// Outside the full screen (child mode) a hotkey that would draw a box is
+// refused with the bell and the key is gone; one that works on the console
+// runs.
+TEST_F(KeyboardTest, OnThePlainConsoleOnlyConsoleHotkeysRun) {
+  HotkeyRegister(0x17, HotkeyExtended, [] { Ran += "box"; });
+  HotkeyRegister(0x24, HotkeyExtended, [] { Ran += "shell"; }, true);
+  Mach.BeginChildMode();
+  Mach.QueueAltKey('I');
+  Mach.QueueAltKey('J');
+  Mach.QueueKeys("x");
+  EXPECT_EQ(GetKey(), 'x');
+  EXPECT_EQ(Ran, "shell");
+  EXPECT_EQ(Mach.Beeps, 1);
+  Mach.EndChildMode();
+  Mach.QueueAltKey('I');
+  Mach.QueueKeys("y");
+  EXPECT_EQ(GetKey(), 'y');
+  EXPECT_EQ(Ran, "shellbox");
+  EXPECT_EQ(Mach.Beeps, 1);
+}
+
 TEST_F(KeyboardTest, HandlerThatWaitsForKeysItselfReentersGetKey) {
   HotkeyRegister(0x24, HotkeyExtended, [] {
     Ran += char(GetKey());

@@ -210,7 +210,8 @@ TEST_F(MenuTest, WaysOfBackingOut) {
   m.MenuClose();
 }
 
-TEST_F(MenuTest, MouseMovesTheBarAndAClickTakesEffectOnRelease) {
+// The menu at (10, 3): item n on screen row 3 + n, columns 11-38 inside.
+TEST_F(MenuTest, TheBarFollowsThePointerAndAClickChoosesWhatIsUnderIt) {
   Mach.MouseAttached = true;
   MouseInit();
   Menu m;
@@ -218,38 +219,99 @@ TEST_F(MenuTest, MouseMovesTheBarAndAClickTakesEffectOnRelease) {
   m.MenuAddItem('G', "Greyed", ItemGreyed);
   m.MenuAddItem('E', "Exit", ItemExit);
   Watch(m);
-  // Two small movements add up to one item; then drag two items down.
-  Mach.QueueMouseMove(5, 8);
-  Mach.QueueMouseMove(300, 8);
+  // Resting on item 5 when the menu opens moves nothing; a click there
+  // chooses item 5, not the item under the bar.
+  Mach.MouseSetPosition(19 * 8, 7 * 8);
+  Mach.QueuePause(100);
+  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 1); });
   Mach.QueueMouseButtons(MouseLeft);
-  Mach.QueueMouseMove(0, 32);
   Mach.QueueMouseButtons(0);
-  EXPECT_EQ(m.MenuRun(), 4);
+  EXPECT_EQ(m.MenuRun(), 5);
   EXPECT_TRUE(m.Chosen);
-  EXPECT_EQ(Mach.MouseY(), 80) << "the pointer is parked again";
 
-  // Released over an item that cannot be chosen: the run goes on.
+  // Row by row: the bar stands on the item of the pointer's row, wherever
+  // it was; press on one, drag, release on another: the last one.
+  m.MenuHome();
+  Mach.QueueMouseCell(30, 5);
+  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 2); });
+  Mach.QueueMouseCell(12, 8);
+  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 5); });
   Mach.QueueMouseButtons(MouseLeft);
-  Mach.QueueMouseMove(0, 16 * 5);
-  Mach.QueueMouseButtons(0);
-  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 9); });
-  Mach.QueueMouseMove(0, -16 * 2);
-  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseCell(12, 9);
+  Mach.QueueCall([&] { EXPECT_FALSE(m.Chosen) << "a held button decides nothing yet"; });
+  Mach.QueueMouseCell(12, 10);
   Mach.QueueMouseButtons(0);
   EXPECT_EQ(m.MenuRun(), 7);
   EXPECT_TRUE(m.Chosen);
 
-  // Two buttons at once beep; far movements stop at the ends of the list.
+  // Off the list (the frame, beside it, far away) the bar stays and a
+  // release chooses nothing; nor does one on the greyed item.
+  Mach.QueueMouseCell(10, 6);
+  Mach.QueueMouseCell(39, 6);
+  Mach.QueueMouseCell(11, 3);
+  Mach.QueueMouseTo(INT_MIN, INT_MAX);
+  Mach.QueueMouseTo(INT_MAX, INT_MIN);
+  Mach.QueueMouseCell(60, 5);
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseButtons(0);
+  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 7); });
+  Mach.QueueMouseCell(20, 12);
+  Mach.QueueMouseButtons(MouseLeft);
+  Mach.QueueMouseButtons(0);
+  Mach.QueueCall([&] {
+    EXPECT_EQ(m.Selected, 9);
+    EXPECT_FALSE(m.Chosen);
+  });
+  // Two buttons at once beep; the right button backs out where the bar is.
+  Mach.QueueMouseCell(20, 5);
   Mach.QueueMouseButtons(MouseLeft | MouseRight);
   Mach.QueueMouseButtons(0);
-  Mach.QueueMouseTo(0, INT_MIN);
-  Mach.QueueCall([&] { EXPECT_EQ(m.Selected, 1); });
-  Mach.QueueMouseTo(0, INT_MAX);
+  Mach.QueueMouseButtons(MouseRight);
+  Mach.QueueMouseButtons(0);
+  EXPECT_EQ(m.MenuRun(), 2);
+  EXPECT_TRUE(m.Cancelled);
+  EXPECT_FALSE(m.Chosen);
+  EXPECT_EQ(Mach.Beeps, 1);
+
+  // The exit item under the pointer: chosen and backed out.
+  Mach.QueueMouseCell(20, 13);
   Mach.QueueMouseButtons(MouseLeft);
   Mach.QueueMouseButtons(0);
   EXPECT_EQ(m.MenuRun(), 10);
-  EXPECT_TRUE(m.Cancelled);
-  EXPECT_EQ(Mach.Beeps, 1);
+  EXPECT_TRUE(m.Chosen && m.Cancelled);
+  EXPECT_TRUE(Broken.empty()) << Broken;
+  m.MenuClose();
+}
+
+TEST_F(MenuTest, AClickOnAScrollArrowScrollsByOneItem) {
+  NoAnimation();
+  Mach.MouseAttached = true;
+  MouseInit();
+  Menu m;
+  Numbered(m, 18, 10);  // 8 rows: screen rows 4-11, arrows in column 39
+  Watch(m);
+  auto click = [&](int x, int y) {
+    Mach.QueueMouseCell(x, y);
+    Mach.QueueMouseButtons(MouseLeft);
+    Mach.QueueMouseButtons(0);
+  };
+  click(39, 11);
+  Mach.QueueCall([&] {
+    EXPECT_EQ(m.TopItem, 2);
+    EXPECT_EQ(m.Selected, 9);
+    EXPECT_EQ(Mach.CharAt(39, 4), 0x18);
+  });
+  click(39, 11);
+  click(39, 11);
+  click(39, 4);
+  Mach.QueueCall([&] {
+    EXPECT_EQ(m.TopItem, 3);
+    EXPECT_EQ(m.Selected, 3);
+  });
+  // The pointer on the list again: the bar follows, a click chooses.
+  click(20, 6);
+  EXPECT_EQ(m.MenuRun(), 5);
+  EXPECT_TRUE(m.Chosen);
   EXPECT_TRUE(Broken.empty()) << Broken;
   m.MenuClose();
 }
