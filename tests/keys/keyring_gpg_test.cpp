@@ -8,6 +8,7 @@
 
 #include "gpg_tool.h"
 #include "keyring_support.h"
+#include "keys/keygrip.h"
 #include "util/text.h"
 
 namespace {
@@ -221,4 +222,56 @@ TEST_F(KeyRingTest, KeyIdsOfMadeUpPacketsAgreeWithGpg) {
   for (const Key& k : Read("", r).Keys) ours.push_back(k.Id);
   EXPECT_EQ(ours.size(), std::size(bodies));
   EXPECT_EQ(ours, gpgIds);
+}
+
+// The keygrip of every key and subkey, against gpg's own.
+TEST_F(GpgRingTest, KeygripsAgreeWithGpg) {
+  std::string colons;
+  ASSERT_TRUE(RunTool(Gpg({"--with-colons", "--with-keygrip", "--list-keys"}), &colons));
+  std::vector<std::string> expected;
+  std::stringstream ss(colons);
+  for (std::string line; std::getline(ss, line);) {
+    auto f = ColonFields(line);
+    if (!f.empty() && f[0] == "grp") expected.push_back(f.at(9));
+  }
+  // The public parts of the key and subkey packets of the exported ring.
+  const std::string ring = ReadFile(Pub);
+  std::vector<std::string> computed;
+  for (size_t at = 0; at < ring.size();) {
+    const uint8_t ctb = uint8_t(ring[at]);
+    int tag;
+    size_t len = 0, head;
+    if (ctb & 0x40) {
+      tag = ctb & 0x3F;
+      const uint8_t b = uint8_t(ring[at + 1]);
+      if (b < 192) {
+        len = b;
+        head = 2;
+      } else if (b < 224) {
+        len = (size_t(b - 192) << 8) + uint8_t(ring[at + 2]) + 192;
+        head = 3;
+      } else {
+        len = size_t(uint8_t(ring[at + 2])) << 24 | size_t(uint8_t(ring[at + 3])) << 16 |
+              size_t(uint8_t(ring[at + 4])) << 8 | uint8_t(ring[at + 5]);
+        head = 6;
+      }
+    } else {
+      tag = (ctb >> 2) & 0x0F;
+      const int n = 1 << (ctb & 3);
+      for (int i = 0; i < n; ++i) len = len << 8 | uint8_t(ring[at + 1 + size_t(i)]);
+      head = 1 + size_t(n);
+    }
+    if (tag == 6 || tag == 14) {
+      std::string grip;
+      EXPECT_TRUE(KeygripOf(reinterpret_cast<const uint8_t*>(ring.data() + at + head), len, grip));
+      computed.push_back(grip);
+    }
+    at += head + len;
+  }
+  EXPECT_EQ(computed.size(), std::size(Listed) + 1);  // Jorg's subkey
+  EXPECT_EQ(computed, expected);
+  // Cut short, a key has no keygrip.
+  std::string grip;
+  const uint8_t cut[] = {4, 0, 0, 0, 0, 1, 0x08, 0x00, 0xFF};
+  EXPECT_FALSE(KeygripOf(cut, sizeof cut, grip));
 }
