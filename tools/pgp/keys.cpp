@@ -93,6 +93,32 @@ void RemoveUserId(KeyBlock& key, size_t userId) {
   }
 }
 
+// gpg's number of a user id in its key editor: user ids and user
+// attributes count, from 1.
+int GpgUserIdNumber(const KeyBlock& key, size_t userId) {
+  int number = 0;
+  size_t seen = 0;
+  for (const Packet& p : key.Packets) {
+    if (p.Tag != TagUserId && p.Tag != TagUserAttribute) continue;
+    ++number;
+    if (p.Tag == TagUserId && seen++ == userId) return number;
+  }
+  return 0;
+}
+
+// gpg's key editor on the key with these commands and answers, each a line.
+bool EditWithGpg(Session& s, const KeyBlock& key, const std::vector<std::string>& lines) {
+  GpgCall call;
+  call.Args = {"--command-fd=5", "--edit-key", "--", key.Fpr()};
+  std::string input;
+  for (const std::string& l : lines) input += l + "\n";
+  call.Inputs.push_back({5, input});
+  RunResult r;
+  if (RunGpg(s, call, r) && r.ExitCode == 0) return true;
+  ShowGpgErrors(r);
+  return false;
+}
+
 bool ValidUserId(const std::string& userId) {
   if (userId.empty()) return false;
   for (unsigned char c : userId)
@@ -370,6 +396,17 @@ int Remove(Session& s, const Options& o) {
       SayLine("Key ring is unchanged.");
       return ExitKeyringRemove;
     }
+    if (s.Keybox) {
+      const int number = GpgUserIdNumber(key, size_t(uid));
+      if (!key.Primary.Known || number == 0 ||
+          !EditWithGpg(s, key, {"uid " + std::to_string(number), "deluid", "y", "save"}) ||
+          !TakeGpgChanges(s, {}, error)) {
+        SayLine(error.empty() ? "The user ID could not be removed." : error);
+        return ExitKeyringRemove;
+      }
+      SayLine("\nUser ID removed from key ring.");
+      return ExitOk;
+    }
     RemoveUserId(keys[size_t(at)], size_t(uid));
     if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
       SayLine(error);
@@ -400,10 +437,34 @@ int Remove(Session& s, const Options& o) {
     }
     secretGone = true;
   }
-  keys.erase(keys.begin() + at);
-  if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
-    SayLine(error);
-    return ExitKeyringRemove;
+  if (s.Keybox) {
+    if (!key.Primary.Known) {
+      SayLine("This key can't be removed.");
+      return ExitKeyringRemove;
+    }
+    if (!secretGone && key.Primary.Known && HasSecret(s, key.Fpr(), &state, states)) {
+      SayLine("\nThe key's secret part stays in '" + Shown(s.PgpPath) +
+              "', and GnuPG keeps\nthe public key with it: the key is not removed.");
+      return ExitKeyringRemove;
+    }
+    GpgCall call;
+    call.Args = {"--yes", "--delete-keys", "--", key.Fpr()};
+    RunResult r;
+    if (!RunGpg(s, call, r) || r.ExitCode != 0) {
+      SayLine("The key could not be removed.");
+      ShowGpgErrors(r);
+      return ExitKeyringRemove;
+    }
+    if (!TakeGpgChanges(s, {}, error)) {
+      SayLine(error);
+      return ExitKeyringRemove;
+    }
+  } else {
+    keys.erase(keys.begin() + at);
+    if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
+      SayLine(error);
+      return ExitKeyringRemove;
+    }
   }
   SayLine("\nKey removed from key ring.");
   if (secretGone) SayLine("Key removed from secret key ring.");
@@ -612,14 +673,32 @@ int RemoveSignatures(Session& s, const Options& o) {
     SayLine("No key signatures removed.");
     return ExitKeySigRemove;
   }
-  std::vector<Packet> kept;
-  for (size_t i = 0; i < key.Packets.size(); ++i)
-    if (!drop.count(i)) kept.push_back(key.Packets[i]);
-  key.Packets = kept;
   std::string error;
-  if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
-    SayLine(error);
-    return ExitKeySigRemove;
+  if (s.Keybox) {
+    // gpg's key editor asks of every signature on every user id, in the
+    // key's order: yes for those chosen, no for the others.
+    std::vector<std::string> lines = {"uid *", "delsig"};
+    bool under = false;
+    for (size_t i = 0; i < key.Packets.size(); ++i) {
+      const Packet& p = key.Packets[i];
+      if (p.Tag == TagUserId || p.Tag == TagUserAttribute) under = true;
+      if (p.Tag == TagPublicSubkey || p.Tag == TagSecretSubkey) under = false;
+      if (p.Tag == TagSignature && under) lines.push_back(drop.count(i) ? "y" : "n");
+    }
+    lines.push_back("save");
+    if (!key.Primary.Known || !EditWithGpg(s, key, lines) || !TakeGpgChanges(s, {}, error)) {
+      SayLine(error.empty() ? "The signatures could not be removed." : error);
+      return ExitKeySigRemove;
+    }
+  } else {
+    std::vector<Packet> kept;
+    for (size_t i = 0; i < key.Packets.size(); ++i)
+      if (!drop.count(i)) kept.push_back(key.Packets[i]);
+    key.Packets = kept;
+    if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
+      SayLine(error);
+      return ExitKeySigRemove;
+    }
   }
   SayLine("\n" + std::to_string(drop.size()) + " key signature(s) removed.");
   return ExitOk;

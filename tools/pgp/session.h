@@ -14,6 +14,9 @@ struct Session {
   std::string PubRingPath;  // PGPPATH/PUBRING.PGP unless named
   std::string SecRingPath;  // PGPPATH/SECRING.PGP unless named
   bool SecRingIsDefault = true;
+  // The public ring is a GnuPG keybox: gpg reads and changes it itself, and
+  // no ring is written here.
+  bool Keybox = false;
   std::string Gpg, GpgConnectAgent;
   Ring Pub, Sec;
   bool PubExists = false, SecExists = false;
