@@ -940,6 +940,113 @@ TEST_F(PgpTest, EncryptToSelfAddsTheUsersOwnKeyAndMyNameSigns) {
   ExpectNoLeftovers();
 }
 
+// A GnuPG home as gpg makes it (a keybox, secret keys with the agent):
+// pgp lets gpg work on that keyring itself, and leaves nothing of its own
+// in the home.
+class GnupgHomeTest : public PgpTest {
+ protected:
+  void SetUp() override {
+    PgpTest::SetUp();
+    Gnupg = Dir + "/home/.gnupg";
+    mkdir((Dir + "/home").c_str(), 0700);
+    mkdir(Gnupg.c_str(), 0700);
+    g->Homes.push_back(Gnupg);
+    ASSERT_EQ(Own({"--quick-gen-key", "Gina Gnupg <gina@example.org>", "ed25519", "default",
+                   "never"}).Exit, 0);
+    ASSERT_TRUE(Exists(Gnupg + "/pubring.kbx"));
+  }
+  void TearDown() override {
+    KillAgent(Gnupg);
+    PgpTest::TearDown();
+  }
+  // gpg on the home itself, as the user runs it.
+  RunOutcome Own(std::vector<std::string> args, const std::string& input = "") const {
+    args.insert(args.begin(), {"--homedir", Gnupg, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    RunSetup plain;
+    plain.Cwd = Work;
+    return RunProgram("/usr/bin/gpg", args, plain, input);
+  }
+  std::vector<std::string> UserIds() const {
+    std::vector<std::string> out;
+    std::string listing = Own({"--with-colons", "--list-keys"}).Stdout;
+    for (size_t at = 0; (at = listing.find("\nuid:", at)) != std::string::npos; ++at) {
+      size_t end = listing.find('\n', at + 1);
+      std::string line = listing.substr(at + 1, end - at - 1);
+      size_t field = 0, from = 0;
+      for (; field < 9; ++field) from = line.find(':', from) + 1;
+      out.push_back(line.substr(from, line.find(':', from) - from));
+    }
+    return out;
+  }
+  // pgp with the GnuPG home as PGPPATH (or, with byDefault, found from HOME).
+  RunOutcome PgpIn(std::vector<std::string> args, bool byDefault = false,
+                   std::map<std::string, std::string> env = {}) const {
+    RunSetup s = Setup(env);
+    s.PgpPath = byDefault ? "" : Gnupg;
+    s.Env["HOME"] = Dir + "/home";
+    return RunPgp(args, s);
+  }
+  std::string Gnupg;
+};
+
+TEST_F(GnupgHomeTest, GpgWorksOnTheHomesOwnKeyring) {
+  const std::vector<std::string> before = ListDir(Gnupg);
+  // Found from HOME without PGPPATH, and listed from the keybox.
+  RunOutcome r = PgpIn({"-kv"}, true);
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Key ring: '" + Gnupg + "/pubring.kbx'"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Gina Gnupg <gina@example.org>"), std::string::npos) << r.Output;
+
+  // Added here, seen by gpg at once; encrypted to, signed, unsigned.
+  WriteFile(W("dave.asc"), g->DaveKey);
+  r = PgpIn({"-ka", "dave.asc", "+batchmode"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"Gina Gnupg <gina@example.org>",
+                                                 "Dave Outsider <dave@example.net>"}));
+  const std::string text = Note();
+  r = PgpIn({"-ea", "note.txt", "dave", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome dave = RunGpgOn(g->DaveHome, g->DaveHome + "/PUBRING.PGP", {"--decrypt", W("note.ASC")});
+  EXPECT_EQ(dave.Stdout, text) << dave.Stderr;
+  r = PgpIn({"-sat", "note.txt", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  RunOutcome v = Own({"--verify", W("note.ASC")});
+  EXPECT_NE(v.Output.find("Good signature from \"Gina Gnupg"), std::string::npos) << v.Output;
+  r = PgpIn({"-ks", "dave", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  auto signedByGina = [&] {
+    return Own({"--with-colons", "--check-signatures", "dave"}).Stdout.find("Gina Gnupg") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(signedByGina());
+  r = PgpIn({"-krs", "dave", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_FALSE(signedByGina());
+
+  // A key made with gpg shows here; one removed here is gone for gpg.
+  ASSERT_EQ(Own({"--quick-gen-key", "Hugo Second <hugo@example.org>", "ed25519", "default",
+                 "never"}).Exit, 0);
+  r = PgpIn({"-kv", "hugo"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  r = PgpIn({"-kr", "dave", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"Gina Gnupg <gina@example.org>",
+                                                 "Hugo Second <hugo@example.org>"}));
+  // A key with its secret part here stays while that does.
+  r = PgpIn({"-kr", "hugo", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds().size(), 2u);
+
+  // Nothing of ours in the home: no rings, stubs or links.
+  for (const std::string& name : ListDir(Gnupg))
+    EXPECT_TRUE(std::find(before.begin(), before.end(), name) != before.end() ||
+                name == "random_seed" || name == "pubring.kbx~" || name == "trustdb.gpg" || name == "tofu.db" ||
+                name.rfind("S.gpg-agent", 0) == 0)
+        << name;
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
   std::string ring = W("other ring.pgp");
   WriteFile(ring, ReadFile(Home + "/PUBRING.PGP"));

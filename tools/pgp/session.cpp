@@ -59,9 +59,26 @@ bool WriteWorkFile(const std::string& name, const Bytes& data) {
   return close(fd) == 0;
 }
 
-bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error) {
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Without PGPPATH: ~/.pgp when it is there, else the GnuPG home when that
+// is (GNUPGHOME, else ~/.gnupg), else ~/.pgp.
+std::string DefaultHome() {
+  const std::string pgp = HomeDirectory() + "/.pgp";
+  if (IsDirectory(pgp)) return pgp;
+  const char* env = getenv("GNUPGHOME");
+  const std::string gnupg = env && *env ? env : HomeDirectory() + "/.gnupg";
+  return IsDirectory(gnupg) ? gnupg : pgp;
+}
+
+bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error,
+              bool* keybox = nullptr) {
   ring = Ring();
   exists = false;
+  if (keybox) *keybox = false;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return true;  // a missing ring is an empty one
   if (!S_ISREG(st.st_mode)) {
@@ -74,7 +91,19 @@ bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& er
     return false;
   }
   exists = true;
-  ParseRing(data, ring);
+  if (IsKeybox(data)) {
+    // GnuPG's keybox: the key blocks of its blobs, read as a ring.
+    if (keybox) *keybox = true;
+    Bytes blocks;
+    bool whole = KeyboxKeyBlocks(data, blocks);
+    ParseRing(blocks, ring);
+    if (!whole && !ring.Damaged) {
+      ring.Damaged = true;
+      ring.DamageAt = blocks.size();
+    }
+  } else {
+    ParseRing(data, ring);
+  }
   if (ring.Damaged)
     SayLine("Warning: key ring '" + Shown(path) + "' is damaged at byte " + std::to_string(ring.DamageAt) +
             "; what follows is not read.");
@@ -156,7 +185,7 @@ KeyBlock WithOldPackets(const KeyBlock& fresh, const KeyBlock& old) {
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
                  std::string& error) {
   const char* env = getenv("PGPPATH");
-  std::string home = env && *env ? env : HomeDirectory() + "/.pgp";
+  std::string home = env && *env ? env : DefaultHome();
   s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
   struct stat st;
   if (stat(s.PgpPath.c_str(), &st) != 0) {
@@ -177,8 +206,11 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
     error = "PGPPATH '" + Shown(s.PgpPath) + "' is not a directory.";
     return false;
   }
-  std::string defaultSec = s.PgpPath + "/SECRING.PGP";
-  s.PubRingPath = pubRing.empty() ? s.PgpPath + "/PUBRING.PGP" : AbsolutePath(pubRing);
+  // A GnuPG home without PGP 2.x rings: its keybox is both rings.
+  std::string defaultPub = s.PgpPath + "/PUBRING.PGP", defaultSec = s.PgpPath + "/SECRING.PGP";
+  if (!PathExists(defaultPub) && IsRegularFile(s.PgpPath + "/pubring.kbx"))
+    defaultPub = defaultSec = s.PgpPath + "/pubring.kbx";
+  s.PubRingPath = pubRing.empty() ? defaultPub : AbsolutePath(pubRing);
   s.SecRingPath = secRing.empty() ? defaultSec : AbsolutePath(secRing);
   s.SecRingIsDefault = secRing.empty() || SameFile(s.SecRingPath, defaultSec);
   s.Gpg = FindProgram("gpg");
@@ -200,11 +232,18 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
 }
 
 bool ReloadRings(Session& s, std::string& error) {
-  if (!ReadRing(s.PubRingPath, s.Pub, s.PubExists, error)) return false;
+  if (!ReadRing(s.PubRingPath, s.Pub, s.PubExists, error, &s.Keybox)) return false;
+  if (s.Keybox && (SameFile(s.SecRingPath, s.PubRingPath) || s.SecRingIsDefault)) {
+    // The keys of the keybox whose secret part the home has.
+    s.Sec = Ring();
+    s.SecExists = false;
+    s.SecRingIsDefault = true;
+    return true;
+  }
   if (SameFile(s.SecRingPath, s.PubRingPath)) {
     s.Sec = s.Pub;
     s.SecExists = s.PubExists;
-  } else if (!ReadRing(s.SecRingPath, s.Sec, s.SecExists, error)) {
+  } else if (!ReadRing(s.SecRingPath, s.Sec, s.SecExists, error, &s.SecKeybox)) {
     return false;
   }
   // gpg's copy: public packets only, no trust packets; and the public part of
@@ -255,10 +294,14 @@ bool RunGpg(Session& s, GpgCall& call, RunResult& result) {
                "--display-charset=utf-8",
                "--pinentry-mode=loopback",
                "--no-default-keyring",
-               "--keyring=gnupg-ring:" + WorkDir() + "/pub.gpg",
-               "--keyring=gnupg-ring:" + WorkDir() + "/sec.gpg",
                call.TrustAlways ? "--trust-model=always" : "--trust-model=pgp",
                "--no-auto-key-retrieve"};
+  if (s.Keybox) {
+    spec.Argv.push_back("--keyring=gnupg-kbx:" + s.PubRingPath);
+  } else {
+    spec.Argv.push_back("--keyring=gnupg-ring:" + WorkDir() + "/pub.gpg");
+    spec.Argv.push_back("--keyring=gnupg-ring:" + WorkDir() + "/sec.gpg");
+  }
   if (call.UsePassphrase) {
     spec.Argv.push_back("--passphrase-fd=4");
     spec.Inputs.push_back({4, call.Passphrase + "\n"});
@@ -383,6 +426,10 @@ std::map<std::string, char> KeyProtection(Session& s) {
 }
 
 bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& error) {
+  if (s.Keybox) {
+    error = "Key ring '" + Shown(s.PubRingPath) + "' is GnuPG's keybox; only gpg changes it.";
+    return false;
+  }
   Bytes data = RingBytes(keys);
   Bytes current;
   if (s.PubExists && ReadWholeFile(s.PubRingPath, current) && current == data) return true;
@@ -396,6 +443,7 @@ bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& err
 
 bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::string& error) {
   if (SameFile(s.SecRingPath, s.PubRingPath)) return true;  // one file named as both rings
+  if (s.Keybox || s.SecKeybox) return true;  // the home's secret keys are gpg's own list
   for (const KeyBlock& k : s.Sec.Keys) {
     bool material = k.Primary.SecretMaterial;
     for (const KeyInfo& sub : k.Subkeys) material = material || sub.SecretMaterial;
@@ -449,6 +497,8 @@ bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::strin
 }
 
 bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
+  // gpg changed the keybox itself: it is read again.
+  if (s.Keybox) return ReloadRings(s, error);
   std::vector<std::string> fprs;
   for (const KeyBlock& k : s.Pub.Keys)
     if (k.Primary.Known) fprs.push_back(k.Fpr());

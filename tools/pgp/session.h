@@ -17,6 +17,7 @@ struct Session {
   // The public ring is a GnuPG keybox: gpg reads and changes it itself, and
   // no ring is written here.
   bool Keybox = false;
+  bool SecKeybox = false;  // the secret ring named is a keybox: never written
   std::string Gpg, GpgConnectAgent;
   Ring Pub, Sec;
   bool PubExists = false, SecExists = false;
