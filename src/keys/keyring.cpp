@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,48 +32,80 @@ constexpr size_t MaxText = 255;
 constexpr uint32_t MaxUserIdBytes = 4 * MaxText;
 // The fingerprint hashes the public part with a two-byte length.
 constexpr uint32_t MaxPublicPart = 0xFFFF;
-// Bytes kept from a read for the next one.
-constexpr long MaxAhead = 8;
 
 uint32_t Be32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-// The ring file, read at given positions.  A read may take a few bytes more
-// than asked for (only bytes of a packet header or of a packet that is read
-// anyway); they are kept and serve the next read, so that the scan reads
-// each header with as few calls as possible.  Reads are positioned, so
-// skipping costs nothing.
-struct RingFile {
-  int Handle = -1;
-  int64_t Size = 0;
-  uint8_t Ahead[MaxAhead] = {};
-  int64_t AheadPos = 0;
-  long AheadLen = 0;
+// memset through a pointer the compiler cannot see through, so that a wipe
+// of memory about to be released is never left out.
+void* (*const volatile WipeMemory)(void*, int, size_t) = memset;
 
-  // Reads count bytes at pos into out, which has room for count + extra;
-  // up to extra bytes after them are read too when a read is needed.
-  // False on an input error or a short read.
-  bool Read(int64_t pos, uint8_t* out, long count, long extra = 0) {
-    long done = 0;
-    if (AheadLen > 0 && pos >= AheadPos && pos < AheadPos + AheadLen) {
-      long off = long(pos - AheadPos);
-      done = std::min(count, AheadLen - off);
-      memcpy(out, Ahead + off, size_t(done));
-    }
-    if (done == count) return true;
-    int64_t at = pos + done;
-    long need = count - done;
-    if (at + need > Size) return false;
-    extra = std::max(0L, std::min<long>(extra, long(std::min<int64_t>(Size - at - need, MaxAhead))));
-    long got = M().FileReadAt(Handle, at, out + done, need + extra);
-    if (got < need) return false;
-    AheadPos = at + need;
-    AheadLen = got - need;
-    memcpy(Ahead, out + count, size_t(AheadLen));
-    return true;
+// A window on the ring file: the scan asks for the bytes it looks at, and
+// the window reads the file in large blocks, so that a ring costs a few
+// reads whatever its number of packets.  Skipped bytes (signature bodies,
+// secret parts) may pass through the window but are never looked at; the
+// window is wiped when the scan ends.
+class RingWindow {
+ public:
+  RingWindow(int handle, int64_t size) : Handle(handle), Size_(size) {}
+  ~RingWindow() { Wipe(); }
+  RingWindow(const RingWindow&) = delete;
+  RingWindow& operator=(const RingWindow&) = delete;
+
+  int64_t Size() const { return Size_; }
+
+  // The count bytes at pos, or null when the ring does not hold them all
+  // (its end, a short read or an input error).  The pointer is good until
+  // the next call.
+  const uint8_t* Need(int64_t pos, size_t count) {
+    if (pos >= Start && pos + int64_t(count) <= Start + Len) return Buf.get() + (pos - Start);
+    if (pos < 0 || pos > Size_ || int64_t(count) > Size_ - pos) return nullptr;
+    return Fill(pos, count) ? Buf.get() : nullptr;
   }
+  // The bytes from pos on and how many of them the window holds: at least
+  // want, unless the ring ends (or a read fails) first.
+  const uint8_t* Peek(int64_t pos, size_t want, size_t& have) {
+    if (pos < 0 || pos >= Size_) return nullptr;
+    want = size_t(std::min<int64_t>(int64_t(want), Size_ - pos));
+    if (pos < Start || pos + int64_t(want) > Start + Len) Fill(pos, want);
+    if (pos < Start || pos >= Start + Len) return nullptr;
+    have = size_t(Start + Len - pos);
+    return Buf.get() + (pos - Start);
+  }
+
+ private:
+  // Reads a block from pos on; true when it holds count bytes.
+  bool Fill(int64_t pos, size_t count) {
+    size_t want = size_t(std::min<int64_t>(int64_t(std::max(count, BlockSize)), Size_ - pos));
+    if (Capacity < want) {
+      Wipe();
+      Buf.reset(new (std::nothrow) uint8_t[want]);
+      Capacity = Buf ? want : 0;
+      Filled = 0;
+      Start = Len = 0;
+      if (!Buf) return false;
+    }
+    long got = M().FileReadAt(Handle, pos, Buf.get(), long(want));
+    Start = pos;
+    Len = std::max(0L, got);
+    Filled = std::max(Filled, size_t(Len));
+    return Len >= int64_t(count);
+  }
+
+  void Wipe() {
+    if (Filled > 0) WipeMemory(Buf.get(), 0, Filled);
+  }
+
+  static constexpr size_t BlockSize = 64 * 1024;
+  int Handle;
+  int64_t Size_;
+  std::unique_ptr<uint8_t[]> Buf;
+  size_t Capacity = 0;
+  int64_t Start = 0;
+  int64_t Len = 0;
+  size_t Filled = 0;  // bytes of Buf ever read into
 };
 
 void InitGcrypt() {
@@ -138,6 +171,10 @@ struct Matcher {
   bool ByLongId = false;       // "0x" and 16 digits: that long key id only
   bool ByFingerprint = false;  // "0x" and 40 digits: that fingerprint only
   uint8_t Fold[256];    // UpCaseChar of every character
+  // The characters that fold to the search text's first one, when there
+  // are at most four of them (there always are but for a blank search).
+  uint8_t Starts[4] = {};
+  int StartCount = 0;
 
   explicit Matcher(const std::string& search) {
     Upper = UpperStr(search.substr(0, MaxText));
@@ -148,16 +185,45 @@ struct Matcher {
       ByFingerprint = HexPart.size() == 40 && AllHex(HexPart);
     }
     for (int c = 0; c < 256; ++c) Fold[c] = UpCaseChar(uint8_t(c));
+    if (Upper.empty()) return;
+    for (int c = 0; c < 256; ++c) {
+      if (Fold[c] != uint8_t(Upper[0])) continue;
+      if (StartCount == 4) {
+        StartCount = -1;  // too many: look at every position
+        break;
+      }
+      Starts[StartCount++] = uint8_t(c);
+    }
   }
+
+  // The first position from p on, before end, where a character that
+  // folds to the search text's first one stands; end when there is none.
+  const uint8_t* NextStart(const uint8_t* p, const uint8_t* end) const {
+    if (StartCount < 0) {
+      while (p < end && Fold[*p] != uint8_t(Upper[0])) ++p;
+      return p;
+    }
+    const uint8_t* first = end;
+    for (int k = 0; k < StartCount; ++k) {
+      const void* at = memchr(p, Starts[k], size_t(first - p));
+      if (at) first = static_cast<const uint8_t*>(at);
+    }
+    return first;
+  }
+
   bool Exact() const { return ByLongId || ByFingerprint; }
   // The upper-cased search text occurs in the upper-cased user id.
   bool UserIdMatches(const char* userId, size_t len) const {
     if (Exact()) return false;
     size_t n = Upper.size();
     if (n == 0) return true;
-    for (size_t i = 0; i + n <= len; ++i) {
-      size_t j = 0;
-      while (j < n && Fold[uint8_t(userId[i + j])] == uint8_t(Upper[j])) ++j;
+    if (len < n) return false;
+    const uint8_t* up = reinterpret_cast<const uint8_t*>(Upper.data());
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(userId);
+    const uint8_t* last = u + (len - n) + 1;  // past the last possible start
+    for (const uint8_t* p = NextStart(u, last); p < last; p = NextStart(p + 1, last)) {
+      size_t j = 1;
+      while (j < n && Fold[p[j]] == up[j]) ++j;
       if (j == n) return true;
     }
     return false;
@@ -178,6 +244,8 @@ struct Curve {
   uint16_t Bits;
 };
 const Curve Curves[] = {
+    {9, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xDA, 0x47, 0x0F, 0x01}, 255},  // Ed25519
+    {10, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x97, 0x55, 0x01, 0x05, 0x01}, 255},  // Curve25519
     {8, {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, 256},        // NIST P-256
     {5, {0x2B, 0x81, 0x04, 0x00, 0x22}, 384},                          // NIST P-384
     {5, {0x2B, 0x81, 0x04, 0x00, 0x23}, 521},                          // NIST P-521
@@ -185,8 +253,6 @@ const Curve Curves[] = {
     {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x07}, 256},  // brainpoolP256r1
     {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x0B}, 384},  // brainpoolP384r1
     {9, {0x2B, 0x24, 0x03, 0x03, 0x02, 0x08, 0x01, 0x01, 0x0D}, 512},  // brainpoolP512r1
-    {9, {0x2B, 0x06, 0x01, 0x04, 0x01, 0xDA, 0x47, 0x0F, 0x01}, 255},  // Ed25519
-    {10, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x97, 0x55, 0x01, 0x05, 0x01}, 255},  // Curve25519
     {3, {0x2B, 0x65, 0x70}, 255},                                      // Ed25519
     {3, {0x2B, 0x65, 0x6E}, 255},                                      // X25519
     {3, {0x2B, 0x65, 0x71}, 448},                                      // Ed448
@@ -205,12 +271,12 @@ enum class V4Result { Key, Unknown, Damaged };
 // Reads the public fields of a version 4 key packet whose body of length
 // bytes starts at body: creation time, size and what the key id is hashed
 // from (the key id is the low 32 bits of the SHA-1 fingerprint over 0x99,
-// the two-byte length and the public part).  A public-key packet is all
-// public and is read in one piece; of a secret-key packet only the public
-// fields are read, field by field.
+// the two-byte length and the public part).  Of a public-key packet, all
+// public, the whole body is taken; of a secret-key packet only the public
+// fields, field by field.
 // Unknown: a secret key of an algorithm whose public fields are not known.
-// Damaged: the fields run past the packet, or a read failed.
-V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, CurrentKey& key) {
+// Damaged: the fields run past the packet or past the end of the ring.
+V4Result ReadV4Key(RingWindow& w, int64_t body, uint32_t length, bool isSecret, CurrentKey& key) {
   std::vector<uint8_t>& buf = key.Public;
   constexpr size_t Pre = 3;  // room for 0x99 and the length
   uint32_t have = 0;
@@ -223,12 +289,12 @@ V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, Cu
       return false;
     }
     uint32_t upTo = isSecret ? n : std::min(length, MaxPublicPart);
-    long extra = upTo == length ? 2 : 0;  // the next packet's header
-    buf.resize(Pre + upTo + size_t(extra));
-    if (!f.Read(body + have, buf.data() + Pre + have, long(upTo - have), extra)) {
+    const uint8_t* p = w.Need(body + have, upTo - have);
+    if (!p) {
       damaged = true;
       return false;
     }
+    buf.insert(buf.end(), p, p + (upTo - have));  // buf holds Pre + have bytes
     have = upTo;
     return true;
   };
@@ -262,6 +328,7 @@ V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, Cu
     return true;
   };
 
+  buf.resize(Pre);
   if (!need(6)) return V4Result::Damaged;
   key.Created = Be32(&buf[Pre + 1]);
   key.KeyBits = 0;
@@ -302,37 +369,86 @@ V4Result ReadV4Key(RingFile& f, int64_t body, uint32_t length, bool isSecret, Cu
   return V4Result::Key;
 }
 
+// Reads a PGP 2.x key certificate whose body starts at body: version,
+// timestamp, validity, algorithm, bit count, then the last eight bytes of
+// n (all of n when it is shorter).  False when the ring ends first.
+bool ReadV3Key(RingWindow& w, int64_t body, bool isSecret, CurrentKey& key) {
+  const uint8_t* h = w.Need(body, 10);
+  if (!h) return false;
+  key.Created = Be32(h + 1);
+  key.KeyBits = Be16(h + 8);
+  key.IsSecret = isSecret;
+  uint32_t nBytes = (uint32_t(key.KeyBits) + 7) / 8;
+  uint32_t idBytes = std::min<uint32_t>(nBytes, 8);
+  uint64_t id = 0;
+  if (idBytes > 0) {
+    const uint8_t* n = w.Need(body + 10 + nBytes - idBytes, idBytes);
+    if (!n) return false;
+    for (uint32_t i = 0; i < idBytes; ++i) id = id << 8 | n[i];
+  }
+  key.SetLongId(id);
+  return true;
+}
+
 enum class LengthResult { Ok, Short, Partial };
 
-// Reads a packet's length field at pos: old format, lenSize bytes
-// accumulated in 32 bits (of an 8-byte field the last four count); new
-// format, one, two or five octets.  Gives the field's size in fieldSize.
-LengthResult ReadLength(RingFile& f, int64_t pos, bool newFormat, int lenSize, long extra,
-                        uint32_t& length, int& fieldSize) {
-  uint8_t b[8 + MaxAhead];
+// Decodes a packet's length field from the have bytes at f: old format,
+// lenSize bytes accumulated in 32 bits (of an 8-byte field the last four
+// count); new format, one, two or five octets.  Gives the field's size in
+// fieldSize.  Short: the ring ends inside the field.
+LengthResult ReadLength(const uint8_t* f, size_t have, bool newFormat, int lenSize, uint32_t& length,
+                        int& fieldSize) {
   length = 0;
   if (!newFormat) {
-    if (!f.Read(pos, b, lenSize, extra)) return LengthResult::Short;
-    for (int i = 0; i < lenSize; ++i) length = length << 8 | b[i];
+    if (have < size_t(lenSize)) return LengthResult::Short;
+    for (int i = 0; i < lenSize; ++i) length = length << 8 | f[i];
     fieldSize = lenSize;
     return LengthResult::Ok;
   }
-  if (!f.Read(pos, b, 1, extra)) return LengthResult::Short;
-  if (b[0] < 192) {
-    length = b[0];
+  if (have < 1) return LengthResult::Short;
+  if (f[0] < 192) {
+    length = f[0];
     fieldSize = 1;
-  } else if (b[0] < 224) {
-    if (!f.Read(pos + 1, b + 1, 1, extra)) return LengthResult::Short;
-    length = (uint32_t(b[0] - 192) << 8) + b[1] + 192;
+  } else if (f[0] < 224) {
+    if (have < 2) return LengthResult::Short;
+    length = (uint32_t(f[0] - 192) << 8) + f[1] + 192;
     fieldSize = 2;
-  } else if (b[0] == 255) {
-    if (!f.Read(pos + 1, b + 1, 4, extra)) return LengthResult::Short;
-    length = Be32(b + 1);
+  } else if (f[0] == 255) {
+    if (have < 5) return LengthResult::Short;
+    length = Be32(f + 1);
     fieldSize = 5;
   } else {
     return LengthResult::Partial;  // never valid in a key ring
   }
   return LengthResult::Ok;
+}
+
+// No character from 0x7F on, looked at eight at a time.
+bool PlainAscii(const uint8_t* text, size_t len) {
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t x;
+    memcpy(&x, text + i, 8);
+    // A byte from 0x7F on has its top bit set, by itself or after adding 1
+    // (a carry out of a byte comes only from 0xFF, which has it already).
+    if (((x + 0x0101010101010101) | x) & 0x8080808080808080) return false;
+  }
+  for (; i < len; ++i) {
+    if (text[i] >= 0x7F) return false;
+  }
+  return true;
+}
+
+// Version 4 user ids are UTF-8: one that is not plain ASCII is converted
+// to code page 437 (a character cut in two by MaxUserIdBytes counts as
+// lost); PGP 2.x ones stand as they are.  True when text was converted
+// into out.
+bool ConvertedUserId(const uint8_t* text, size_t len, bool openPgp, std::string& out,
+                     bool& lost) {
+  lost = false;
+  if (!openPgp || PlainAscii(text, len)) return false;
+  out = Utf8ToCp437(std::string(reinterpret_cast<const char*>(text), len), &lost);
+  return true;
 }
 
 bool AppendEntry(KeyEntry*& tail, KeyList& list, CurrentKey& key, std::string userId,
@@ -357,6 +473,170 @@ bool AppendEntry(KeyEntry*& tail, KeyList& list, CurrentKey& key, std::string us
   return true;
 }
 
+// One scan: the keys found so far and what the packets before told.
+struct RingScan {
+  const Matcher& Match;
+  KeyList& List;
+  int32_t& Count;
+  KeyEntry* Tail = nullptr;
+  CurrentKey Key;
+  // The current key may still be listed; its first user id has been read.
+  bool KeyPending = false, HaveFirst = false;
+  std::string FirstUserId;
+  bool FirstLost = false;
+  bool OpenPgpKey = false;  // the key certificate read last is version 4 or later
+  bool Failure = false;     // a packet that has no place in a ring
+  bool Stopped = false;     // the ring ended inside a packet, or memory ran out
+
+  RingScan(const Matcher& match, KeyList& list, int32_t& count)
+      : Match(match), List(list), Count(count) {}
+
+  // A key certificate of length bytes at body; false when it is cut short.
+  bool OnKey(RingWindow& w, int64_t body, uint32_t length, bool isSecret) {
+    const uint8_t* version = w.Need(body, 1);
+    if (!version) return false;
+    if (*version == 4) {
+      V4Result r = ReadV4Key(w, body, length, isSecret, Key);
+      if (r == V4Result::Damaged) return false;
+      KeyPending = r == V4Result::Key;
+      OpenPgpKey = true;
+    } else if (*version > 4) {
+      // A later OpenPGP key format: its packets are skipped by their
+      // lengths, and it is not listed.
+      KeyPending = false;
+      OpenPgpKey = true;
+    } else {
+      if (!ReadV3Key(w, body, isSecret, Key)) return false;
+      KeyPending = true;
+      OpenPgpKey = false;
+    }
+    HaveFirst = false;
+    return true;
+  }
+
+  // A user id of length bytes at text: every user id of a key counts, and
+  // the key is listed once, by its first.  False when it is cut short or
+  // memory runs out.
+  bool OnUserId(RingWindow& w, int64_t text, uint32_t length) {
+    if (!KeyPending) return true;
+    uint32_t n = std::min(length, MaxUserIdBytes);
+    const uint8_t* p = n > 0 ? w.Need(text, n) : reinterpret_cast<const uint8_t*>("");
+    if (!p) return false;
+    const char* userId = reinterpret_cast<const char*>(p);
+    size_t len = n;
+    std::string converted;
+    bool lost;
+    if (ConvertedUserId(p, n, OpenPgpKey, converted, lost)) {
+      userId = converted.data();
+      len = converted.size();
+    }
+    bool matched = Match.UserIdMatches(userId, len);
+    if (!HaveFirst) {
+      FirstUserId.assign(userId, std::min(len, MaxText));
+      FirstLost = lost;
+      HaveFirst = true;
+      matched = matched || Match.KeyMatches(Key);
+    }
+    if (!matched) return true;
+    if (!AppendEntry(Tail, List, Key, FirstUserId, FirstLost)) return false;
+    ++Count;
+    KeyPending = false;
+    return true;
+  }
+
+  // Walks the packets of the window from its start to its end, or until a
+  // packet fails the scan or is cut short.
+  void Walk(RingWindow& w) {
+    int64_t pos = 0;
+    while (pos < w.Size() && !Failure && !Stopped) {
+      // The CTB and as much of a length field as the ring holds.
+      size_t have = 0;
+      const uint8_t* h = w.Peek(pos, 1 + 8, have);
+      if (!h) {
+        Stopped = true;
+        break;
+      }
+      uint8_t ctb = h[0];
+      int64_t at = pos + 1;
+      if (!(ctb & 0x80)) {
+        Failure = true;
+        break;
+      }
+      bool newFormat = ctb & 0x40;
+      int type = newFormat ? ctb & 0x3F : (ctb & 0x7C) >> 2;
+      int lenSize = 1 << (ctb & 3);
+      // PGP 2.x reads trust and user-id packets by fixed rules; OpenPGP
+      // packets and everything after a version 4 key go by their lengths.
+      bool byLength = newFormat || OpenPgpKey;
+
+      uint32_t length = 0;
+      int fieldSize = 0;
+      auto readLength = [&]() {
+        switch (ReadLength(h + 1, have - 1, newFormat, lenSize, length, fieldSize)) {
+          case LengthResult::Ok: return true;
+          case LengthResult::Short: Stopped = true; return false;
+          case LengthResult::Partial: Failure = true; return false;
+        }
+        return false;
+      };
+
+      switch (type) {
+        case PktSecretKey:
+        case PktPublicKey:
+          if (!readLength()) break;
+          if (!OnKey(w, at + fieldSize, length, type == PktSecretKey)) {
+            Stopped = true;
+            break;
+          }
+          pos = at + fieldSize + length;
+          break;
+        case PktUserId: {
+          int64_t text;
+          if (byLength) {
+            if (!readLength()) break;
+            text = at + fieldSize;
+          } else {
+            if (have < 2) {
+              Stopped = true;
+              break;
+            }
+            length = h[1];
+            text = at + 1;
+          }
+          if (!OnUserId(w, text, length)) {
+            Stopped = true;
+            break;
+          }
+          pos = text + length;
+          break;
+        }
+        case PktTrust:
+          if (!byLength) {
+            pos = at + 2;
+          } else if (readLength()) {
+            pos = at + fieldSize + length;
+          }
+          break;
+        case PktSignature:
+          if (readLength()) pos = at + fieldSize + length;
+          break;
+        case PktPublicSubkey:
+        case PktSecretSubkey:
+        case PktUserAttribute:
+          if (!OpenPgpKey) {
+            Failure = true;
+          } else if (readLength()) {
+            pos = at + fieldSize + length;
+          }
+          break;
+        default:
+          Failure = true;
+          break;
+      }
+    }
+  }
+};
+
 }  // namespace
 
 KeyList::~KeyList() { FreeKeyList(*this); }
@@ -379,185 +659,17 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
   if (!M().FindFirst(ringFile, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive, found)) {
     return false;
   }
-  RingFile f;
-  if (M().FileOpen(ringFile, OpenMode::Read, f.Handle) != DosOk) return false;
-  f.Size = M().FileSize(f.Handle);
-
+  int handle;
+  if (M().FileOpen(ringFile, OpenMode::Read, handle) != DosOk) return false;
+  int64_t size = M().FileSize(handle);
   Matcher match(searchText);
-  KeyEntry* tail = nullptr;
-  CurrentKey key;
-  // The current key may still be listed; its first user id has been read.
-  bool keyPending = false, haveFirst = false;
-  std::string firstUserId;
-  bool firstLost = false;
-  bool openPgpKey = false;  // the key certificate read last is version 4 or later
-  bool failure = false;
-  bool ioError = f.Size < 0;
-  std::vector<uint8_t> buf;
-  int64_t pos = 0;
-
-  while (pos < f.Size && !ioError && !failure) {
-    uint8_t ctb[1 + 1];
-    if (!f.Read(pos, ctb, 1, 1)) {  // the CTB and the first byte after it
-      ioError = true;
-      break;
-    }
-    int64_t at = pos + 1;
-    if (!(ctb[0] & 0x80)) {
-      failure = true;
-      break;
-    }
-    bool newFormat = ctb[0] & 0x40;
-    int type = newFormat ? ctb[0] & 0x3F : (ctb[0] & 0x7C) >> 2;
-    int lenSize = 1 << (ctb[0] & 3);
-    // PGP 2.x reads trust and user-id packets by fixed rules; OpenPGP
-    // packets and everything after a version 4 key go by their lengths.
-    bool byLength = newFormat || openPgpKey;
-
-    uint32_t length = 0;
-    int fieldSize = 0;
-    auto readLength = [&](long extra) {
-      switch (ReadLength(f, at, newFormat, lenSize, extra, length, fieldSize)) {
-        case LengthResult::Ok: return true;
-        case LengthResult::Short: ioError = true; return false;
-        case LengthResult::Partial: failure = true; return false;
-      }
-      return false;
-    };
-
-    switch (type) {
-      case PktSecretKey:
-      case PktPublicKey: {
-        if (!readLength(1)) break;  // and the version byte
-        int64_t body = at + fieldSize;
-        int64_t next = body + length;
-        uint8_t version;
-        if (!f.Read(body, &version, 1)) {
-          ioError = true;
-          break;
-        }
-        if (version == 4) {
-          switch (ReadV4Key(f, body, length, type == PktSecretKey, key)) {
-            case V4Result::Key: keyPending = true; break;
-            case V4Result::Unknown: keyPending = false; break;
-            case V4Result::Damaged: ioError = true; break;
-          }
-          openPgpKey = true;
-        } else if (version > 4) {
-          // A later OpenPGP key format: its packets are skipped by their
-          // lengths, and it is not listed.
-          keyPending = false;
-          openPgpKey = true;
-        } else {
-          // Version, timestamp, validity, algorithm, bit count, then the
-          // last eight bytes of n (all of n when it is shorter).
-          uint8_t h[10 + 8];
-          if (!f.Read(body, h, 10)) {
-            ioError = true;
-            break;
-          }
-          key.Created = Be32(h + 1);
-          key.KeyBits = Be16(h + 8);
-          key.IsSecret = type == PktSecretKey;
-          uint32_t nBytes = (uint32_t(key.KeyBits) + 7) / 8;
-          uint32_t idBytes = std::min<uint32_t>(nBytes, 8);
-          if (idBytes > 0 && !f.Read(body + 10 + nBytes - idBytes, h + 10, long(idBytes))) {
-            ioError = true;
-            break;
-          }
-          uint64_t id = 0;
-          for (uint32_t i = 0; i < idBytes; ++i) id = id << 8 | h[10 + i];
-          key.SetLongId(id);
-          keyPending = true;
-          openPgpKey = false;
-        }
-        haveFirst = false;
-        if (!ioError) pos = next;
-        break;
-      }
-      case PktUserId: {
-        int64_t text;
-        uint32_t textLen;
-        if (byLength) {
-          if (!readLength(0)) break;
-          text = at + fieldSize;
-          textLen = length;
-        } else {
-          uint8_t l;
-          if (!f.Read(at, &l, 1)) {
-            ioError = true;
-            break;
-          }
-          text = at + 1;
-          textLen = l;
-        }
-        int64_t next = text + textLen;
-        if (keyPending) {
-          uint32_t n = std::min(textLen, MaxUserIdBytes);
-          long extra = n == textLen ? 2 : 0;
-          buf.resize(n + size_t(extra));
-          if (n > 0 && !f.Read(text, buf.data(), long(n), extra)) {
-            ioError = true;
-            break;
-          }
-          const char* userId = reinterpret_cast<const char*>(buf.data());
-          size_t len = n;
-          // Version 4 user ids are UTF-8; plain ASCII stands as it is.  (Of a
-          // user id cut short here, a character cut in two counts as lost.)
-          std::string converted;
-          bool lost = false;
-          if (openPgpKey && std::any_of(buf.begin(), buf.begin() + n,
-                                        [](uint8_t c) { return c >= 0x7F; })) {
-            converted = Utf8ToCp437(std::string(userId, n), &lost);
-            userId = converted.data();
-            len = converted.size();
-          }
-          // Every user id of the key counts; the key is listed by its first.
-          bool matched = match.UserIdMatches(userId, len);
-          if (!haveFirst) {
-            firstUserId.assign(userId, std::min(len, MaxText));
-            firstLost = lost;
-            haveFirst = true;
-            matched = matched || match.KeyMatches(key);
-          }
-          if (matched) {
-            if (!AppendEntry(tail, list, key, firstUserId, firstLost)) {
-              ioError = true;  // out of memory: keep what was listed
-              break;
-            }
-            ++count;
-            keyPending = false;
-          }
-        }
-        pos = next;
-        break;
-      }
-      case PktTrust:
-        if (byLength) {
-          if (readLength(0)) pos = at + fieldSize + length;
-        } else {
-          pos = at + 2;
-        }
-        break;
-      case PktSignature:
-        if (readLength(0)) pos = at + fieldSize + length;
-        break;
-      case PktPublicSubkey:
-      case PktSecretSubkey:
-      case PktUserAttribute:
-        if (!openPgpKey) {
-          failure = true;
-        } else if (readLength(0)) {
-          pos = at + fieldSize + length;
-        }
-        break;
-      default:
-        failure = true;
-        break;
-    }
+  RingScan scan(match, list, count);
+  if (size > 0) {
+    RingWindow window(handle, size);
+    scan.Walk(window);
   }
-  M().FileClose(f.Handle);
-  return !failure && count > 0;
+  M().FileClose(handle);
+  return !scan.Failure && count > 0;
 }
 
 std::string KeyIdText(const KeyEntry& key) { return "0x" + HexText(key.KeyId, 8); }

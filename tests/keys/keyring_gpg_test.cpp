@@ -135,7 +135,7 @@ TEST_F(GpgRingTest, PublicRingListsEveryPrimaryKeyAsGpgDoes) {
   EXPECT_TRUE(s.Keys[2].Lost);
   EXPECT_EQ(s.Keys[3].UserId, "\x80""elik Nist <cn@example.org>");
   EXPECT_FALSE(s.Keys[3].Lost);
-  EXPECT_TRUE(Rec.NoneRead(PubSignatures));
+  ExpectSkippedUnused(ReadFile(Pub), PubSignatures);
 }
 
 TEST_F(GpgRingTest, TheExactTextOfAKeyIsItsFingerprint) {

@@ -23,7 +23,7 @@ std::string EdDsa() { return Oid(Ed25519Oid) + Mpi(263, "", 0x42); }
 const std::string SecretTail = std::string("\x00", 1) + Mpi(256, "", 0x77) + Be(0xBEEF, 2);
 
 // A key packet, its user id and a signature; the signature body is marked
-// as not to be read.
+// as passed over.
 void AddV4(Ring& r, const std::string& body, const std::string& userId, int type = 6) {
   r.Add(Old(type, body));
   r.Add(Old(13, userId));
@@ -57,7 +57,7 @@ TEST_F(KeyRingTest, HeaderFormsAndLengthEncodingsDescribeTheSameKey) {
   }
 }
 
-TEST_F(KeyRingTest, SecretKeyPacketSharesTheKeyIdAndIsReadOnlyToItsPublicFields) {
+TEST_F(KeyRingTest, SecretKeyPacketSharesTheKeyIdAndOnlyItsPublicFieldsCount) {
   const std::string publicParts[] = {
       V4(1, Rsa(3072)),
       V4(17, Mpi(2048) + Mpi(256) + Mpi(2047) + Mpi(2046)),
@@ -78,7 +78,7 @@ TEST_F(KeyRingTest, SecretKeyPacketSharesTheKeyIdAndIsReadOnlyToItsPublicFields)
     EXPECT_TRUE(s.Keys[0].Secret);
     EXPECT_EQ(s.Keys[0].Id, p.Keys[0].Id);
     EXPECT_EQ(s.Keys[0].Bits, p.Keys[0].Bits);
-    EXPECT_TRUE(Rec.NoneRead(sec.Forbidden));
+    ExpectSkippedUnused(sec);
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(KeyRingTest, KeySizeIsTheFirstNumberOrTheCurve) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(s.Keys[i].Bits, cases[i].Bits) << "case " << i;
   }
-  EXPECT_TRUE(Rec.NoneRead(r.Forbidden));
+  ExpectSkippedUnused(r);
 }
 
 TEST_F(KeyRingTest, AfterAVersion4KeySubkeysAttributesAndTrustAreSkipped) {
@@ -143,7 +143,7 @@ TEST_F(KeyRingTest, AfterAVersion4KeySubkeysAttributesAndTrustAreSkipped) {
   ASSERT_EQ(s.Keys.size(), 2u);
   EXPECT_EQ(s.Keys[0].UserId, "Primary <p@x>");
   EXPECT_EQ(s.Keys[1].UserId, "Next <n@x>");
-  EXPECT_TRUE(Rec.NoneRead(r.Forbidden));
+  ExpectSkippedUnused(r);
   // The second user id counts; the key is listed by its first.
   Scan second = Read("second", r);
   ASSERT_EQ(second.Keys.size(), 1u);
@@ -216,6 +216,38 @@ TEST_F(KeyRingTest, UserIdsOfVersion4KeysAreConvertedFromUtf8) {
   AddV3Key(old, 0, 512, 1, false);
   AddUserId(old, "J\xC3\xB6rg");
   EXPECT_EQ(Entry(Read("", old), 0).UserId, "J\xC3\xB6rg");
+}
+
+TEST_F(KeyRingTest, LargeRingIsReadInBlocksWithPacketsAcrossTheirEdges) {
+  // About 1.5 MB of keys of varied sizes, so that block edges fall inside
+  // every kind of packet somewhere.
+  Ring r;
+  std::vector<std::string> userIds;
+  std::vector<uint16_t> bits;
+  for (int i = 0; i < 3000; ++i) {
+    std::string uid = "User " + std::to_string(i) + " " + std::string(size_t(i * 7 % 90), 'x');
+    if (i % 3 == 0) {
+      r.Add(Old(6, V4(1, Rsa(1024 + 8 * (i % 64)))));
+      bits.push_back(uint16_t(1024 + 8 * (i % 64)));
+    } else {
+      r.Add(New(6, V4(22, EdDsa()), i % 2 ? 1 : 5));
+      bits.push_back(255);
+    }
+    r.Add(i % 5 ? Old(13, uid) : New(13, uid, 5));
+    AddSig(r, 100 + size_t(i * 37 % 600), i % 2);
+    if (i % 4 == 0) r.Add(Old(14, V4(18, Oid(Cv25519Oid) + Mpi(263) + Kdf)));
+    userIds.push_back(uid);
+  }
+  ASSERT_GT(r.Bytes.size(), 1000000u);
+  Scan s = Read("", r);
+  EXPECT_TRUE(s.Result);
+  ASSERT_EQ(s.Keys.size(), userIds.size());
+  for (size_t i = 0; i < userIds.size(); ++i) {
+    EXPECT_EQ(s.Keys[i].UserId, userIds[i]) << i;
+    EXPECT_EQ(s.Keys[i].Bits, bits[i]) << i;
+  }
+  ExpectSkippedUnused(r);
+  EXPECT_EQ(Read("user 2999 x", r).Keys.size(), 1u);
 }
 
 TEST_F(KeyRingTest, SecretKeyOfAnUnknownAlgorithmIsNotListed) {

@@ -99,5 +99,27 @@ class KeyRingTest : public ScriptedTest {
   }
   Scan Read(const std::string& search, const ring::Ring& r) { return Read(search, r.Bytes); }
 
+  // The skipped ranges are passed over, never looked at: bytes that look
+  // like packets written over them change nothing.  And the ring is read
+  // in large blocks, not packet by packet.
+  void ExpectSkippedUnused(const std::string& bytes,
+                           const std::vector<std::pair<size_t, size_t>>& skipped) {
+    ASSERT_FALSE(skipped.empty());
+    Scan plain = Read("", bytes);
+    EXPECT_LE(Rec.Calls, 1 + long(bytes.size() / 65536));
+    const std::string trap("\xB4\x04Trap\x99\xFF\x8C", 9);
+    std::string scrambled = bytes;
+    for (auto [from, to] : skipped) {
+      for (size_t i = from; i < to && i < scrambled.size(); ++i) {
+        scrambled[i] = trap[(i - from) % trap.size()];
+      }
+    }
+    ASSERT_NE(scrambled, bytes);
+    Scan again = Read("", scrambled);
+    EXPECT_EQ(again.Result, plain.Result);
+    EXPECT_EQ(again.Keys, plain.Keys);
+  }
+  void ExpectSkippedUnused(const ring::Ring& r) { ExpectSkippedUnused(r.Bytes, r.Skipped); }
+
   ReadRecordingMachine Rec;
 };

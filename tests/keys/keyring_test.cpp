@@ -19,16 +19,16 @@ TEST_F(KeyRingTest, EmptySearchListsEveryKeyByItsFirstUserIdInRingOrder) {
   EXPECT_TRUE(s.Result);
   EXPECT_EQ(s.Keys, (std::vector<Key>{Jane, John, Rene}));
   // Signature bodies, the bulk of each modulus and the exponents are
-  // skipped without being read.
-  EXPECT_TRUE(Rec.NoneRead(r.Forbidden));
+  // passed over.
+  ExpectSkippedUnused(r);
 }
 
-TEST_F(KeyRingTest, SecretRingGivesTheSameKeysAsSecretWithoutReadingSecretParts) {
+TEST_F(KeyRingTest, SecretRingGivesTheSameKeysAsSecretPassingOverSecretParts) {
   Ring r = Fixture(true);
   Scan s = Read("", r);
   EXPECT_TRUE(s.Result);
   EXPECT_EQ(s.Keys, (std::vector<Key>{AsSecret(Jane), AsSecret(John), AsSecret(Rene)}));
-  EXPECT_TRUE(Rec.NoneRead(r.Forbidden));
+  ExpectSkippedUnused(r);
 }
 
 TEST_F(KeyRingTest, SearchMatchesAnyUserIdAndKeyIds) {

@@ -55,20 +55,21 @@ inline std::string Mpi(int bits, const std::string& tail = "", char fill = 0x5A)
   return Be(uint64_t(bits), 2) + n;
 }
 
-// A file being built, with the byte ranges the reader must never read.
+// A file being built, with the byte ranges the reader passes over without
+// looking at them.
 struct Ring {
   std::string Bytes;
-  std::vector<std::pair<size_t, size_t>> Forbidden;  // [from, to)
+  std::vector<std::pair<size_t, size_t>> Skipped;  // [from, to)
 
   Ring& Add(const std::string& packet) {
     Bytes += packet;
     return *this;
   }
-  // Adds a packet whose body (its last bodyLen bytes) is not to be read
-  // from byte from to byte to.
+  // Adds a packet whose body (its last bodyLen bytes) is passed over from
+  // byte from to byte to.
   Ring& Add(const std::string& packet, size_t bodyLen, size_t from, size_t to) {
     size_t body = Bytes.size() + packet.size() - bodyLen;
-    Forbidden.push_back({body + from, body + to});
+    Skipped.push_back({body + from, body + to});
     Bytes += packet;
     return *this;
   }
@@ -77,7 +78,7 @@ struct Ring {
 // A PGP 2.x key certificate (version 3, RSA) whose modulus of the given
 // size ends in the four bytes of id; a secret one carries made-up secret
 // parts.  The bulk of n (all but its last eight bytes, the long key id), e
-// and the secret parts are not to be read.
+// and the secret parts are passed over.
 inline void AddV3Key(Ring& r, uint32_t created, int bits, uint32_t id, bool secret,
                      int lenCode = 1) {
   std::string n = Mpi(bits, Be(id, 4));
@@ -88,12 +89,12 @@ inline void AddV3Key(Ring& r, uint32_t created, int bits, uint32_t id, bool secr
             Mpi(bits / 4) + Be(0x1234, 2);
   }
   r.Add(Old(secret ? 5 : 6, body, lenCode), body.size(), 10, nEnd - 8);
-  r.Forbidden.push_back({r.Bytes.size() - body.size() + nEnd, r.Bytes.size()});
+  r.Skipped.push_back({r.Bytes.size() - body.size() + nEnd, r.Bytes.size()});
 }
 
 inline void AddUserId(Ring& r, const std::string& text) { r.Add(Old(13, text, 0)); }
 inline void AddTrust(Ring& r, uint8_t value = 0x07) { r.Add(std::string("\xB0\x01", 2) + char(value)); }
-// A signature of size body bytes, which is never to be read.
+// A signature of size body bytes, which is passed over.
 inline void AddSig(Ring& r, size_t size = 149, bool newFormat = false) {
   std::string body(size, char(0xA5));
   body[0] = 0x03;
@@ -147,14 +148,5 @@ class ReadRecordingMachine : public ScriptedMachine {
       return false;
     }
     return ScriptedMachine::FileSeek(handle, position);
-  }
-  // True when no read touched a byte of the ranges.
-  bool NoneRead(const std::vector<std::pair<size_t, size_t>>& ranges) const {
-    for (auto& r : Reads) {
-      for (auto& f : ranges) {
-        if (r.first < int64_t(f.second) && int64_t(f.first) < r.second) return false;
-      }
-    }
-    return true;
   }
 };

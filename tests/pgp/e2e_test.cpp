@@ -389,7 +389,7 @@ TEST_F(PgpTest, KeyCommandsKeepWhatTheyDoNotUnderstand) {
   Bytes withTrust;
   for (const KeyBlock& k : ring.Keys)
     for (const Packet& p : k.Packets) {
-      withTrust += p.Raw;
+      withTrust += p.Raw();
       if (p.Tag == TagPublicKey || p.Tag == TagUserId) withTrust += MakePacket(TagTrust, "\x87");
     }
   WriteFile(Home + "/PUBRING.PGP", withTrust);
@@ -427,7 +427,7 @@ TEST_F(PgpTest, SecretSubkeysInAPublicBlockAreNeitherAddedNorListed) {
       ASSERT_TRUE(ParseKeyPacket(p, k));
       block += MakePacket(TagPublicKey, p.Body.substr(0, k.PublicLength));
     } else {
-      block += p.Raw;
+      block += p.Raw();
     }
   }
   WriteFile(W("mixed.asc"), Armor("PGP PUBLIC KEY BLOCK", block));
@@ -1047,6 +1047,26 @@ TEST_F(GnupgHomeTest, GpgWorksOnTheHomesOwnKeyring) {
   ExpectNoLeftovers();
 }
 
+TEST_F(PgpTest, AKeyWhoseSecretPartIsGoneIsPassedOverForSigning) {
+  GpgOutcome l = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--with-colons", "--with-keygrip", "--list-secret-keys", g->Alice});
+  std::vector<std::string> grips;
+  for (size_t at = 0; (at = l.Stdout.find("\ngrp:::::::::", at)) != std::string::npos; ++at)
+    grips.push_back(l.Stdout.substr(at + 13, 40));
+  ASSERT_FALSE(grips.empty()) << l.Stdout;
+  for (const std::string& grip : grips) ASSERT_EQ(unlink((Home + "/private-keys-v1.d/" + grip + ".key").c_str()), 0);
+  Note();
+  // Alice, first in the secret ring, can't sign now: Bob, the next, does.
+  RunOutcome r = Pgp({"-sat", "note.txt", "+batchmode"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Bob});
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-sat", "note.txt", "-u", "alice", "+batchmode"});
+  EXPECT_EQ(r.Exit, 20) << r.Output;
+  EXPECT_NE(r.Output.find("The secret part of the key for \"Alice Example"), std::string::npos) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
   std::string ring = W("other ring.pgp");
   WriteFile(ring, ReadFile(Home + "/PUBRING.PGP"));
@@ -1071,6 +1091,105 @@ TEST_F(PgpTest, NamedPublicRingIsUsedAndDamagedRingsAreLeftAlone) {
   WriteFile(Home + "/PUBRING.PGP", "\xFF\xFF garbage");
   r = Pgp({"-kv"});
   EXPECT_NE(r.Output.find("0 matching keys found."), std::string::npos) << r.Output;
+}
+
+// Validity of every key and user id of a home, as gpg gives it now.
+std::vector<std::string> Validities(const std::string& home) {
+  GpgOutcome l = RunGpgOn(home, home + "/PUBRING.PGP",
+                          {"--trust-model", "pgp", "--no-auto-check-trustdb", "--with-colons", "--list-keys"});
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < l.Stdout.size()) {
+    size_t end = l.Stdout.find('\n', at);
+    std::string line = l.Stdout.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? l.Stdout.size() : end + 1;
+    if (line.rfind("pub:", 0) == 0 || line.rfind("uid:", 0) == 0 || line.rfind("fpr:", 0) == 0)
+      out.push_back(line.substr(0, line.find(':', 4)) + (line[0] == 'f' ? line.substr(line.size() - 41) : ""));
+  }
+  return out;
+}
+
+class OutsiderTest : public PgpTest {
+ protected:
+  void SetUp() override {
+    PgpTest::SetUp();
+    DaveHome = Dir + "/dave";
+    CopyTree(g->DaveHome, DaveHome);
+    g->Homes.push_back(DaveHome);
+  }
+  void TearDown() override {
+    KillAgent(DaveHome);
+    PgpTest::TearDown();
+  }
+  RunOutcome Dave(std::vector<std::string> args) const {
+    RunSetup s = Setup();
+    s.PgpPath = DaveHome;
+    return RunPgp(args, s);
+  }
+  std::string DaveHome;
+};
+
+TEST_F(OutsiderTest, SignaturesAreCheckedWithTheSignersKeyFromTheRing) {
+  // Dave clear-signs a note, and signs and encrypts one for Alice.
+  ASSERT_EQ(Pgp({"-kxa", "alice", W("alice.asc")}).Exit, 0);
+  ASSERT_EQ(Dave({"-ka", W("alice.asc")}).Exit, 0);
+  std::string text = Note();
+  ASSERT_EQ(Dave({"-sat", "note.txt", "+batchmode"}).Exit, 0);
+  ASSERT_EQ(rename(W("note.ASC").c_str(), W("signed.ASC").c_str()), 0);
+  ASSERT_EQ(Dave({"-esa", "note.txt", "alice", "+batchmode", "+force"}).Exit, 0);
+  ASSERT_EQ(rename(W("note.ASC").c_str(), W("secret.ASC").c_str()), 0);
+
+  // Without Dave's key the signatures can't be checked; the text comes out.
+  std::string missing = "Key matching expected Key ID " + g->Dave.substr(32) + " not found";
+  for (const char* file : {"signed.ASC", "secret.ASC"}) {
+    RunOutcome r = Pgp({file});
+    EXPECT_EQ(r.Exit, 30) << file << r.Output;
+    EXPECT_NE(r.Output.find(missing), std::string::npos) << r.Output;
+  }
+  EXPECT_EQ(ReadFile(W("secret")), text);
+
+  // With his key in the ring they are good.
+  WriteFile(W("dave.asc"), g->DaveKey);
+  ASSERT_EQ(Pgp({"-ka", "dave.asc"}).Exit, 0);
+  for (const char* file : {"signed.ASC", "secret.ASC"}) {
+    unlink(W(std::string(file, 6)).c_str());
+    RunOutcome r = Pgp({file});
+    EXPECT_EQ(r.Exit, 0) << file << r.Output;
+    EXPECT_NE(r.Output.find("Good signature from user \"Dave Outsider"), std::string::npos) << r.Output;
+  }
+  EXPECT_EQ(ReadFile(W("secret")), text);
+  ExpectNoLeftovers();
+}
+
+TEST_F(OutsiderTest, TrustCheckGivesTheValidityGpgGivesOverTheWholeRing) {
+  // Alice certifies Dave, whom she trusts fully; Dave certifies Xena, and
+  // Xena (whom nobody trusts) certifies Yann.
+  ASSERT_EQ(Dave({"-kg", "1024", "Xena Chain <xena@example.net>", "+batchmode"}).Exit, 0);
+  ASSERT_EQ(Dave({"-kg", "1024", "Yann Chain <yann@example.net>", "+batchmode"}).Exit, 0);
+  ASSERT_EQ(Dave({"-ks", "xena", "-u", "dave", "+force"}).Exit, 0);
+  ASSERT_EQ(Dave({"-ks", "yann", "-u", "xena", "+force"}).Exit, 0);
+  ASSERT_EQ(Dave({"-kxa", "", W("chain.asc")}).Exit, 0);
+  ASSERT_EQ(Pgp({"-ka", "chain.asc"}).Exit, 0);
+  ASSERT_EQ(Pgp({"-ks", "dave", "-u", "alice", "+force"}).Exit, 0);
+  WriteFile(W("trust.txt"), g->Dave + ":5:\n");
+  ASSERT_EQ(RunGpgOn(Home, Home + "/PUBRING.PGP", {"--import-ownertrust", W("trust.txt")}).Exit, 0);
+
+  // gpg checks a copy of the home over the whole ring; pgp checks its own.
+  std::string whole = Dir + "/whole";
+  CopyTree(Home, whole);
+  g->Homes.push_back(whole);
+  ASSERT_EQ(RunGpgOn(whole, whole + "/PUBRING.PGP", {"--trust-model", "pgp", "--yes", "--check-trustdb"}).Exit, 0);
+  Note();
+  RunOutcome r = Pgp({"-ea", "note.txt", "xena", "+batchmode"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;  // valid through Dave: no question
+  unlink(W("note.ASC").c_str());
+  r = Pgp({"-ea", "note.txt", "yann", "+batchmode"});
+  EXPECT_NE(r.Exit, 0);
+  EXPECT_NE(r.Output.find("not certified with a trusted"), std::string::npos) << r.Output;
+  std::vector<std::string> ours = Validities(Home), theirs = Validities(whole);
+  EXPECT_EQ(ours, theirs);
+  EXPECT_GE(ours.size(), 18u);
+  KillAgent(whole);
 }
 
 }  // namespace

@@ -34,15 +34,15 @@ bool FindRecipients(Session& s, const std::vector<std::string>& texts, std::vect
   out.clear();
   code = ExitRsaEncrypt;
   std::set<std::string> seen;
-  std::vector<std::string> fprs;
+  std::vector<const KeyBlock*> keys;
   for (const std::string& text : texts) {
-    std::vector<size_t> found = FindKeys(s.Pub, text, true);
+    std::vector<const KeyBlock*> found = FindPubKeys(s, text, true);
     if (found.empty()) {
       SayLine("Key matching userid '" + Shown(text) + "' not found in key ring '" + Shown(s.PubRingPath) + "'.");
       code = ExitNonexistentKey;
       return false;
     }
-    const KeyBlock& key = s.Pub.Keys[found[0]];
+    const KeyBlock& key = *found[0];
     if (!key.Primary.Known) {
       SayLine("The key for \"" + UserIdOf(key) + "\" is of a kind that can't be used.");
       return false;
@@ -51,11 +51,11 @@ bool FindRecipients(Session& s, const std::vector<std::string>& texts, std::vect
     int uid;
     KeyMatches(key, text, uid);
     out.push_back({&key, uid});
-    fprs.push_back(key.Fpr());
+    keys.push_back(&key);
   }
   CheckTrustDb(s);
   std::vector<GpgKey> state;
-  if (!ListGpgKeys(s, false, fprs, state)) return false;
+  if (!ListGpgKeysOf(s, false, keys, state)) return false;
   for (const Recipient& r : out) {
     const GpgKey* g = FindGpgKey(state, r.Key->Fpr());
     Say(KeyDescription(*r.Key, r.UserId));
@@ -147,11 +147,12 @@ int EncryptOrSign(Session& s, const Options& o) {
   }
 
   Signer signer;
+  std::string signerText = o.HaveLocalUser ? o.LocalUser : config.MyName;
   if (o.Sign) {
     SayLine("A secret key is required to make a signature.");
     int code;
-    if (!ChooseSigner(s, o.HaveLocalUser ? o.LocalUser : config.MyName, false, signer, code))
-      return code;
+    // With -c the pass phrase question comes first: the key is checked now.
+    if (!ChooseSigner(s, signerText, false, signer, code, !o.Conventional)) return code;
   }
 
   std::string symmetric;
@@ -181,6 +182,10 @@ int EncryptOrSign(Session& s, const Options& o) {
 
   GpgCall call;
   call.TrustAlways = true;  // the recipients were checked above
+  call.View = GpgView::Named;  // gpg needs the recipients' and the signer's keys alone
+  for (const Recipient& r : recipients) call.Keys.push_back(r.Key);
+  if (o.Sign) call.Keys.push_back(signer.Key);
+  size_t signerAt = call.Args.size();  // where the signer option goes
   if (clear) {
     call.Args.push_back("--clearsign");
   } else if (o.Encrypt) {
@@ -195,7 +200,8 @@ int EncryptOrSign(Session& s, const Options& o) {
     call.Args.push_back("--store");
   }
   for (const Recipient& r : recipients) call.Args.push_back("--recipient=" + r.Key->Fpr());
-  if (o.Sign) call.Args.push_back("--local-user=" + signer.UseFpr + "!");
+  signerAt = call.Args.size();
+  if (o.Sign) call.Args.push_back(SignerOption(signer));
   if (o.Armor) call.Args.push_back("--armor");
   if (o.Text) call.Args.push_back("--textmode");
   if (!clear) call.Args.push_back("--set-filename=" + BaseName(in));
@@ -219,8 +225,24 @@ int EncryptOrSign(Session& s, const Options& o) {
     ran = RunGpg(s, call, r);
     ForgetSecret(call.Passphrase);
   } else {
-    std::string about = o.Sign ? "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*signer.Key) : "";
-    ran = RunUnlocked(s, call, o.Sign && signer.NeedsPassphrase, about, r, rewind, passFailed);
+    auto about = [&] {
+      return o.Sign ? "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*signer.Key) : "";
+    };
+    ran = RunUnlocked(s, call, o.Sign && signer.NeedsPassphrase, about(), r, rewind, passFailed);
+    if (ran && o.Sign && !signer.Checked && SignerRefused(r)) {
+      // The key taken at first sight can't sign: the full choice says why,
+      // or finds the key that can.
+      int code;
+      if (!ChooseSigner(s, signerText, false, signer, code)) {
+        AbortOutput(pending);
+        close(input);
+        return code;
+      }
+      call.Keys.back() = signer.Key;
+      call.Args[signerAt] = SignerOption(signer);
+      ran = rewind() && RunUnlocked(s, call, signer.NeedsPassphrase, about(), r, rewind, passFailed);
+    }
+    if (o.Sign) signer.NeedsPassphrase = call.UsePassphrase;
   }
   close(input);
   bool done = ran && r.ExitCode == 0 &&

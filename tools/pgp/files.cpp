@@ -151,17 +151,23 @@ bool ReadFileHead(const std::string& path, size_t limit, Bytes& out, size_t& siz
     return false;
   }
   size = size_t(st.st_size);
-  char buf[65536];
-  while (out.size() < limit) {
-    ssize_t n = read(fd, buf, std::min(sizeof buf, limit - out.size()));
+  // Read in place, in one piece when the size holds (one byte more finds
+  // the end); a file that grows meanwhile is read on up to the limit.
+  size_t done = 0;
+  out.resize(size < limit ? size + 1 : limit);
+  while (done < limit) {
+    if (done == out.size()) out.resize(std::min(limit, std::max<size_t>(2 * out.size(), 65536)));
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
+      out.clear();
       return false;
     }
     if (n == 0) break;
-    out.append(buf, size_t(n));
+    done += size_t(n);
   }
+  out.resize(done);
   close(fd);
   return true;
 }

@@ -223,8 +223,8 @@ int View(Session& s, const Options& o, bool fingerprints) {
     return ExitKeyringView;
   }
   Print(RingIntro("Key ring: ", s.PubRingPath, text, !text.empty()) + "\n" + KeyListingHeader());
-  std::vector<size_t> found = FindKeys(s.Pub, text, false);
-  for (size_t i : found) Print(KeyListing(s.Pub.Keys[i], fingerprints));
+  std::vector<const KeyBlock*> found = FindPubKeys(s, text, false);
+  for (const KeyBlock* k : found) Print(KeyListing(*k, fingerprints));
   Print(std::to_string(found.size()) + " matching key" + (found.size() == 1 ? "" : "s") + " found.\n");
   return found.empty() ? ExitKeyringView : ExitOk;
 }
@@ -736,7 +736,7 @@ int AddKeys(Session& s, const Bytes& data, const std::string& from, bool ask) {
     for (const Packet& p : k.Packets) {
       if (p.Tag == TagSecretSubkey) skipping = true;
       else if (p.Tag != TagSignature) skipping = false;
-      if (!skipping) kept += p.Raw;
+      if (!skipping) kept += p.Raw();
     }
   }
   Ring publicKeys;

@@ -40,10 +40,13 @@ int Run(int argc, char** argv) {
   if (ringAt != std::string::npos && ringAt < o.Args.size() && !o.Args[ringAt].empty())
     pubRing = o.Args[ringAt];
 
-  // Only making a key and adding keys start a home of their own.
+  // Only making a key and adding keys start a home of their own.  The key
+  // commands work on the whole public ring; the others parse it only when
+  // they come to need it.
   const bool makeHome = o.KeyCommand == "g" || o.KeyCommand == "a";
+  const bool view = o.KeyCommand == "v" || o.KeyCommand == "vc";
   Session s;
-  if (!OpenSession(s, pubRing, o.SecRing, makeHome, error)) {
+  if (!OpenSession(s, pubRing, o.SecRing, makeHome, error, !o.KeyCommand.empty() && !view)) {
     SayLine(error);
     CleanupFiles();
     return ExitUnknownFile;

@@ -125,7 +125,7 @@ bool Subpackets(const Bytes& body, size_t pos, size_t end, SigInfo& sig, bool ha
 
 }  // namespace
 
-bool ReadPacket(const Bytes& data, size_t pos, Packet& packet, size_t& next) {
+bool ReadPacketHeader(const Bytes& data, size_t pos, int& tagOut, size_t& bodyStart, size_t& next) {
   if (pos >= data.size()) return false;
   uint8_t ctb = uint8_t(data[pos]);
   if (!(ctb & 0x80)) return false;
@@ -164,10 +164,17 @@ bool ReadPacket(const Bytes& data, size_t pos, Packet& packet, size_t& next) {
     }
   }
   if (length > data.size() - p) return false;
-  packet.Tag = tag;
-  packet.Raw = data.substr(pos, p - pos + length);
-  packet.Body = data.substr(p, length);
+  tagOut = tag;
+  bodyStart = p;
   next = p + length;
+  return true;
+}
+
+bool ReadPacket(const Bytes& data, size_t pos, Packet& packet, size_t& next) {
+  size_t body;
+  if (!ReadPacketHeader(data, pos, packet.Tag, body, next)) return false;
+  packet.Header.assign(data, pos, body - pos);
+  packet.Body.assign(data, body, next - body);
   return true;
 }
 
@@ -230,12 +237,17 @@ bool ParseKeyPacket(const Packet& packet, KeyInfo& key) {
     if (!ok) return false;
     key.Bits = bits;
     key.PublicLength = pos;
-    Bytes hashed = "\x99";
-    hashed += char(pos >> 8);
-    hashed += char(pos & 0xFF);
-    hashed += b.substr(0, pos);
-    key.Fingerprint = Hash(GCRY_MD_SHA1, hashed);
-    key.KeyId = key.Fingerprint.substr(12, 8);
+    // SHA-1 over 0x99, the two-byte length and the public part.
+    InitGcrypt();
+    char head[3] = {char(0x99), char(pos >> 8), char(pos & 0xFF)};
+    gcry_buffer_t parts[2] = {};
+    parts[0].size = parts[0].len = sizeof head;
+    parts[0].data = head;
+    parts[1].size = parts[1].len = pos;
+    parts[1].data = const_cast<char*>(b.data());
+    key.Fingerprint.resize(20);
+    gcry_md_hash_buffers(GCRY_MD_SHA1, 0, key.Fingerprint.data(), parts, 2);
+    key.KeyId.assign(key.Fingerprint, 12, 8);
   } else if (key.Version == 2 || key.Version == 3) {
     if (b.size() < 8) return false;
     key.Algorithm = uint8_t(b[7]);
@@ -257,7 +269,10 @@ bool ParseKeyPacket(const Packet& packet, KeyInfo& key) {
 
 Bytes KeyBlock::Raw() const {
   Bytes out;
-  for (const Packet& p : Packets) out += p.Raw;
+  for (const Packet& p : Packets) {
+    out += p.Header;
+    out += p.Body;
+  }
   return out;
 }
 
@@ -274,16 +289,16 @@ void ParseRing(const Bytes& data, Ring& ring) {
     }
     if (p.Tag == TagTrust || p.Tag == TagMarker) {
       // PGP 2.x keeps its trust in these; they stay with the packet before.
-      if (p.Tag == TagTrust && !ring.Keys.empty()) ring.Keys.back().Packets.back().TrustAfter += p.Raw;
+      if (p.Tag == TagTrust && !ring.Keys.empty()) ring.Keys.back().Packets.back().TrustAfter += p.Raw();
       pos = next;
       continue;
     }
     if (p.Tag == TagPublicKey || p.Tag == TagSecretKey) {
-      KeyBlock key;
+      KeyBlock& key = ring.Keys.emplace_back();
       key.Secret = p.Tag == TagSecretKey;
       ParseKeyPacket(p, key.Primary);
-      key.Packets.push_back(p);
-      ring.Keys.push_back(key);
+      key.Packets.reserve(6);
+      key.Packets.push_back(std::move(p));
     } else if (ring.Keys.empty() ||
                !(p.Tag == TagUserId || p.Tag == TagSignature || p.Tag == TagPublicSubkey ||
                  p.Tag == TagSecretSubkey || p.Tag == TagUserAttribute)) {
@@ -294,20 +309,49 @@ void ParseRing(const Bytes& data, Ring& ring) {
       KeyBlock& key = ring.Keys.back();
       if (p.Tag == TagUserId) key.UserIds.push_back(p.Body);
       if (p.Tag == TagPublicSubkey || p.Tag == TagSecretSubkey) {
-        KeyInfo sub;
-        ParseKeyPacket(p, sub);
-        key.Subkeys.push_back(sub);
+        ParseKeyPacket(p, key.Subkeys.emplace_back());
       }
-      key.Packets.push_back(p);
+      key.Packets.push_back(std::move(p));
     }
     pos = next;
   }
 }
 
+void OutlineRing(const Bytes& data, RingOutline& out) {
+  out = RingOutline();
+  bool inKey = false;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    int tag;
+    size_t body, next;
+    if (!ReadPacketHeader(data, pos, tag, body, next)) {
+      out.Damaged = true;
+      out.DamageAt = pos;
+      break;
+    }
+    if (tag == TagPublicKey || tag == TagSecretKey) {
+      inKey = true;
+      out.Blocks.push_back({pos, next, body, next - body});
+    } else if (!inKey || !(tag == TagUserId || tag == TagSignature || tag == TagPublicSubkey ||
+                           tag == TagSecretSubkey || tag == TagUserAttribute)) {
+      if (tag != TagTrust && tag != TagMarker) {
+        out.Damaged = true;
+        out.DamageAt = pos;
+        break;
+      }
+    }
+    if (tag == TagSecretKey || tag == TagSecretSubkey || tag == TagTrust || tag == TagMarker)
+      out.PublicOnly = false;
+    if (inKey) out.Blocks.back().End = next;
+    pos = next;
+  }
+  if (out.Damaged) out.PublicOnly = false;
+}
+
 Bytes RingBytes(const std::vector<KeyBlock>& keys) {
   Bytes out;
   for (const KeyBlock& k : keys)
-    for (const Packet& p : k.Packets) out += p.Raw + p.TrustAfter;
+    for (const Packet& p : k.Packets) out += p.Raw() + p.TrustAfter;
   return out;
 }
 
@@ -360,7 +404,8 @@ bool ConvertBlock(const KeyBlock& key, bool toSecret, Bytes& out) {
     bool sub = p.Tag == TagPublicSubkey || p.Tag == TagSecretSubkey;
     if (p.Tag == TagTrust) continue;
     if (!primary && !sub) {
-      out += p.Raw;
+      out += p.Header;
+      out += p.Body;
       continue;
     }
     KeyInfo k;
@@ -391,7 +436,8 @@ Bytes ExportableBlock(const KeyBlock& key) {
       SigInfo sig;
       if (ParseSignature(p.Body, sig) && !sig.Exportable) continue;
     }
-    out += p.Raw;
+    out += p.Header;
+    out += p.Body;
   }
   return out;
 }

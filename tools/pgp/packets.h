@@ -29,14 +29,18 @@ enum PacketTag : int {
 
 struct Packet {
   int Tag = 0;
-  Bytes Raw;   // header and body as found
+  Bytes Header;  // as found: the tag byte and the length
   Bytes Body;
   Bytes TrustAfter;  // in a ring: the trust packets that followed it, as found
+  Bytes Raw() const { return Header + Body; }
 };
 
 // Reads the packet at data[pos]; false for a bad, partial-length or truncated
 // packet. `next` is the offset after it.
 bool ReadPacket(const Bytes& data, size_t pos, Packet& packet, size_t& next);
+// The same without taking the packet's bytes: its tag and where its body
+// starts.
+bool ReadPacketHeader(const Bytes& data, size_t pos, int& tag, size_t& bodyStart, size_t& next);
 
 // A packet with a fresh header: the old format for tags below 16.
 Bytes MakePacket(int tag, const Bytes& body);
@@ -77,6 +81,21 @@ struct Ring {
 };
 
 void ParseRing(const Bytes& data, Ring& ring);
+
+// What one pass over a ring's packet headers tells, by the rules of
+// ParseRing, without parsing the packets.
+struct RingOutline {
+  bool Damaged = false;
+  size_t DamageAt = 0;
+  bool PublicOnly = true;  // public key blocks only: no secret, trust or marker packets, no damage
+  struct Block {
+    size_t Start = 0, End = 0;     // the key block's bytes
+    size_t Body = 0, BodyLength = 0;  // its primary key packet's body
+  };
+  std::vector<Block> Blocks;
+};
+void OutlineRing(const Bytes& data, RingOutline& out);
+
 // The keys as a ring file holds them: their trust packets too.
 Bytes RingBytes(const std::vector<KeyBlock>& keys);
 // The keys as they go to gpg: no trust packets.

@@ -49,6 +49,57 @@ void PeekEncryption(const Bytes& data, std::vector<std::string>& keyIds, bool& s
   }
 }
 
+// The keys the message is encrypted to, as far as the user's own (the
+// secret ring) hold them, else the public ring's; in ring order.
+std::vector<const KeyBlock*> KeysNamed(Session& s, const std::vector<std::string>& keyIds, bool fromPub) {
+  std::vector<const KeyBlock*> out;
+  auto named = [&](const KeyBlock& k) {
+    for (const std::string& id : keyIds)
+      if (HasKeyId(k, id)) return true;
+    return false;
+  };
+  if (!fromPub) {
+    for (const KeyBlock& k : s.Sec.Keys)
+      if (named(k)) out.push_back(&k);
+    return out;
+  }
+  for (const std::string& id : keyIds)
+    for (const KeyBlock* k : FindPubKeysById(s, id, false))
+      if (std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+  return out;
+}
+
+// The keys that made the signatures gpg could not check for want of their
+// public key, as the rings hold them.
+std::vector<const KeyBlock*> MissingSigners(Session& s, const RunResult& r) {
+  std::vector<const KeyBlock*> out;
+  for (const auto& f : StatusLines(r.Status)) {
+    if (f[0] != "NO_PUBKEY" || f.size() < 2 || f[1] == "0000000000000000") continue;
+    std::vector<const KeyBlock*> found = FindPubKeysById(s, ToUpperAscii(f[1]), true);
+    if (found.empty())
+      for (const KeyBlock& k : s.Sec.Keys)
+        if (HasKeyId(k, ToUpperAscii(f[1]))) {
+          found.push_back(&k);
+          break;
+        }
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
+// The key that the first key id names among those with their secret part
+// here, as gpg listed them.
+const KeyBlock* FirstWithSecret(const std::vector<const KeyBlock*>& named, const std::vector<GpgKey>& secrets,
+                                const std::vector<std::string>& keyIds) {
+  for (const std::string& id : keyIds)
+    for (const GpgKey& k : secrets)
+      for (const GpgSubkey& sub : k.Keys)
+        if (sub.SecretHere && (sub.KeyId == id || id == "0000000000000000"))
+          for (const KeyBlock* b : named)
+            if (b->Fpr() == k.Fpr) return b;
+  return nullptr;
+}
+
 bool IsMessagePacket(int tag) {
   return tag == TagPkesk || tag == TagSkesk || tag == TagSignature || tag == TagOnePassSig ||
          tag == TagCompressed || tag == TagLiteral || tag == TagSymEncrypted || tag == TagSymEncryptedMdc ||
@@ -79,26 +130,28 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
 
   bool needPass = false;
   std::string about;
+  std::vector<const KeyBlock*> recipients;  // the user's keys it is encrypted to
   if (!keyIds.empty()) {
     SayLine("File is encrypted.  Secret key is required to read it.");
+    // The keys the message names, the user's own (the secret ring) first:
+    // gpg says which of them have their secret part here.
     std::vector<GpgKey> secrets;
-    if (!ListGpgKeys(s, true, {}, secrets)) return ExitRsaDecrypt;
-    std::map<std::string, char> protection = KeyProtection(s);
+    const KeyBlock* first = nullptr;
+    for (int pass = 0; pass < 2 && !first; ++pass) {
+      std::vector<const KeyBlock*> named = KeysNamed(s, keyIds, pass == 1);
+      if (named.empty()) continue;
+      if (!ListGpgKeysOf(s, true, named, secrets)) return ExitRsaDecrypt;
+      first = FirstWithSecret(named, secrets, keyIds);
+      recipients = named;
+    }
+    std::map<std::string, char> protection;
+    if (first) protection = KeyProtection(s);
     bool found = false;
     for (const std::string& id : keyIds)
       for (const GpgKey& k : secrets)
         for (const GpgSubkey& sub : k.Keys)
           if (sub.SecretHere && (sub.KeyId == id || id == "0000000000000000")) {
-            if (!found) {
-              const Ring* ring = &s.Pub;
-              int at = FindByFingerprint(s.Pub, k.Fpr);
-              if (at < 0) {
-                ring = &s.Sec;
-                at = FindByFingerprint(s.Sec, k.Fpr);
-              }
-              about = "\nYou need a pass phrase to unlock your secret key.\n" +
-                      (at >= 0 ? KeyDescription(ring->Keys[size_t(at)]) : "Key ID " + ShortOf(id) + "\n");
-            }
+            if (!found) about = "\nYou need a pass phrase to unlock your secret key.\n" + KeyDescription(*first);
             found = true;
             needPass = needPass || GripNeedsPassphrase(protection, sub.Grip);
           }
@@ -120,7 +173,15 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
     SayLine(why);
     return ExitInvalidFile;
   }
+  // gpg sees the user's keys that the message names; the keys of its
+  // signatures are known only once it is open, so when the rings hold one
+  // that gpg lacked it runs again with it (and the same pass phrase).  As
+  // gpg would for the whole ring, the trust database is checked first when
+  // that is due.
+  CheckTrustDb(s);
   GpgCall call;
+  call.View = GpgView::Named;
+  call.Keys = recipients;
   call.Args = {"--decrypt"};
   if (stream >= 0) {
     call.StdinFd = stream;
@@ -132,7 +193,16 @@ int Decrypt(Session& s, const std::string& path, const Bytes& content, bool bina
   RunResult r;
   bool passFailed = false;
   auto rewind = [&] { return RewindOutput(pending) && (stream < 0 || lseek(stream, 0, SEEK_SET) == 0); };
-  bool ran = RunUnlocked(s, call, needPass, about, r, rewind, passFailed);
+  std::string pass;
+  bool ran = RunUnlocked(s, call, needPass, about, r, rewind, passFailed, &pass);
+  std::vector<const KeyBlock*> signers = ran ? MissingSigners(s, r) : std::vector<const KeyBlock*>();
+  if (!signers.empty()) {
+    call.Keys.insert(call.Keys.end(), signers.begin(), signers.end());
+    call.Passphrase = pass;
+    ran = rewind() && RunGpg(s, call, r);
+    ForgetSecret(call.Passphrase);
+  }
+  ForgetSecret(pass);
 
   encrypted = encrypted || HasStatus(r, "BEGIN_DECRYPTION");
   bool sigTrouble = HasStatus(r, "BADSIG") || HasStatus(r, "ERRSIG") || HasStatus(r, "REVKEYSIG");
@@ -172,12 +242,17 @@ int VerifyDetached(Session& s, const std::string& path, const Bytes& content, co
     SayLine("Can't open file '" + Shown(text) + "'.");
     return ExitFileNotFound;
   }
+  // As for a signed message: gpg sees the signer's key alone.
+  CheckTrustDb(s);
   GpgCall call;
+  call.View = GpgView::Named;
   call.Args = {"--enable-special-filenames", "--verify", "--", "-&5", "-"};
   call.Inputs.push_back({5, content.substr(block.Start, block.End - block.Start)});
   call.StdinFd = input;
   RunResult r;
   bool ran = RunGpg(s, call, r);
+  if (ran) call.Keys = MissingSigners(s, r);
+  if (!call.Keys.empty()) ran = lseek(input, 0, SEEK_SET) == 0 && RunGpg(s, call, r);
   close(input);
   if (!ran) return ExitSignatureCheck;
   if (!HasStatus(r, "NEWSIG") && !HasStatus(r, "GOODSIG") && !HasStatus(r, "BADSIG") && !HasStatus(r, "ERRSIG")) {
@@ -290,7 +365,10 @@ int ReadFile(Session& s, const Options& o) {
   ArmorBlock block;
   bool armored = !strict && FindArmorBlock(content, 0, block);
   if (!armored && (strict || IsMessagePacket(tag) || tag == TagPublicKey || tag == TagSecretKey)) {
-    if (tag == TagPublicKey) return AddKeys(s, content, path, true);
+    if (tag == TagPublicKey) {
+      NeedPubRing(s);
+      return AddKeys(s, content, path, true);
+    }
     if (tag == TagSecretKey) {
       SayLine("File '" + Shown(path) + "' holds secret keys; they are not added.");
       return ExitKeyringAdd;
@@ -316,6 +394,7 @@ int ReadFile(Session& s, const Options& o) {
         SayLine("Error: " + why);
         return ExitInvalidFile;
       }
+      NeedPubRing(s);
       return AddKeys(s, data, path, true);
     }
     case ArmorKind::Signature:

@@ -17,23 +17,45 @@ bool Usable(const GpgSubkey& k, char cap) {
 
 }  // namespace
 
-bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode) {
+bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode,
+                  bool quick) {
   out = Signer();
   exitCode = certify ? ExitKeySignature : ExitSignature;
-  std::vector<GpgKey> secrets;
-  if (!ListGpgKeys(s, true, {}, secrets)) return false;
   // The secret ring lists the keys that may sign; without the default one,
   // the public ring's keys whose secret part the home has.
   const Ring* ring = nullptr;
-  if (s.SecExists)
+  if (s.SecExists) {
     ring = &s.Sec;
-  else if (s.SecRingIsDefault)
+  } else if (s.SecRingIsDefault) {
+    NeedPubRing(s);
     ring = &s.Pub;
+  }
   if (!ring) {
     SayLine("Secret key ring '" + Shown(s.SecRingPath) + "' does not exist.");
     return false;
   }
   bool fromPub = ring == &s.Pub;
+  if (quick && !certify && !fromPub) {
+    for (const KeyBlock& k : ring->Keys) {
+      int uid;
+      if (!k.Primary.Known || (!userText.empty() && !KeyMatches(k, userText, uid))) continue;
+      out.Key = &k;
+      out.Fpr = out.UseFpr = k.Fpr();
+      out.NeedsPassphrase = false;
+      out.Checked = false;
+      exitCode = ExitOk;
+      return true;
+    }
+  }
+  // What gpg says of the keys that could be chosen: those that match, or
+  // every key for an empty text.
+  std::vector<const KeyBlock*> candidates;
+  for (const KeyBlock& k : ring->Keys) {
+    int uid;
+    if (k.Primary.Known && (userText.empty() || KeyMatches(k, userText, uid))) candidates.push_back(&k);
+  }
+  std::vector<GpgKey> secrets;
+  if (!ListGpgKeysOf(s, true, candidates, secrets)) return false;
   const KeyBlock* key = nullptr;
   const GpgKey* state = nullptr;
   for (const KeyBlock& k : ring->Keys) {
@@ -81,6 +103,7 @@ bool FindOwnKey(Session& s, const std::string& myName, std::string& fpr) {
   std::vector<GpgKey> secrets;
   if (!ListGpgKeys(s, true, {}, secrets)) return false;
   const Ring* ring = s.SecExists ? &s.Sec : s.SecRingIsDefault ? &s.Pub : nullptr;
+  if (ring == &s.Pub) NeedPubRing(s);
   if (ring) {
     for (const KeyBlock& k : ring->Keys) {
       int uid;
@@ -97,6 +120,14 @@ bool FindOwnKey(Session& s, const std::string& myName, std::string& fpr) {
             "' in '" + Shown(s.SecRingPath) + "'.");
   return false;
 }
+
+std::string SignerOption(const Signer& signer) {
+  // A key chosen at first sight names its primary key: gpg takes the
+  // newest subkey that can sign and whose secret part is here.
+  return "--local-user=" + (signer.Checked ? signer.UseFpr + "!" : signer.Fpr);
+}
+
+bool SignerRefused(const RunResult& r) { return HasStatus(r, "INV_SGNR"); }
 
 bool GripNeedsPassphrase(const std::map<std::string, char>& protection, const std::string& grip) {
   auto it = protection.find(grip);
@@ -152,7 +183,7 @@ bool BadPassphrase(const RunResult& r) {
 }
 
 bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& about, RunResult& r,
-                 const std::function<bool()>& rewind, bool& passFailed) {
+                 const std::function<bool()>& rewind, bool& passFailed, std::string* kept) {
   passFailed = false;
   std::string pass;
   int runs = 0;
@@ -168,9 +199,16 @@ bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& ab
     }
     if (runs++ > 0 && !rewind()) return false;
     bool ran = RunGpg(s, call, r);
+    if (kept) {
+      ForgetSecret(*kept);
+      *kept = call.Passphrase;
+    }
     ForgetSecret(call.Passphrase);
     if (!ran) return false;
-    if (!BadPassphrase(r)) return true;
+    // Without a pass phrase, gpg in batch mode gives up on a key that wants
+    // one as soon as it asks.
+    bool wanted = !call.UsePassphrase && r.ExitCode != 0 && HasStatus(r, "NEED_PASSPHRASE");
+    if (!BadPassphrase(r) && !wanted) return true;
     if (!needPass) {  // the key wants one after all
       needPass = true;
       attempt = -1;

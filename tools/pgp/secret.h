@@ -12,12 +12,23 @@ struct Signer {
   std::string Fpr;                // of the primary key
   std::string UseFpr;             // of the (sub)key that signs or certifies
   bool NeedsPassphrase = true;
+  bool Checked = true;            // chosen with gpg's word on the keys
 };
 
 // The signing key: the first key of the secret ring in use that matches
 // `userText` (the first key there when it is empty) and whose secret part
 // the home has. `certify` asks for the primary key, which certifies keys.
-bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode);
+// `quick` takes the first key of the secret ring that matches without
+// asking gpg (Checked false): gpg then picks the subkey that signs and
+// says when the key can't sign (SignerRefused), and the caller chooses
+// again the full way, which says why or finds the next key; a pass phrase
+// is asked for once gpg wants one.
+bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer& out, int& exitCode,
+                  bool quick = false);
+// The --local-user option for the signer.
+std::string SignerOption(const Signer& signer);
+// gpg refused to sign with the key it was given.
+bool SignerRefused(const RunResult& r);
 
 // The user's own key for EncryptToSelf: its primary key's fingerprint, of
 // the first key of the secret ring in use that matches `myName` (the first
@@ -41,6 +52,8 @@ bool BadPassphrase(const RunResult& r);
 
 // Runs gpg, asking for the pass phrase again after a wrong one. `rewind`
 // readies input and output for another try. `passFailed` tells that no
-// pass phrase worked.
+// pass phrase worked.  With `kept`, the pass phrase of the last run is left
+// there (and call.UsePassphrase tells whether one was given), for the
+// caller to run gpg again with it and then forget it.
 bool RunUnlocked(Session& s, GpgCall& call, bool needPass, const std::string& about, RunResult& r,
-                 const std::function<bool()>& rewind, bool& passFailed);
+                 const std::function<bool()>& rewind, bool& passFailed, std::string* kept = nullptr);

@@ -9,14 +9,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 
 #include "files.h"
+#include "lookup.h"
 #include "term.h"
 
 namespace {
 
 Session* g_session = nullptr;  // for the flush when a signal ends the run
+
+// The rings gpg is shown, in the work directory.
+const char* const kGpgRingFiles[] = {"pub.gpg", "sec.gpg", "keys.gpg"};
 
 void FlushOnInterrupt() {
   if (g_session) CloseSession(*g_session);
@@ -74,39 +79,175 @@ std::string DefaultHome() {
   return IsDirectory(gnupg) ? gnupg : pgp;
 }
 
-bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error,
-              bool* keybox = nullptr) {
-  ring = Ring();
+// Reads a ring file; a missing ring is an empty one.  A damaged ring is
+// reported and read as far as it goes.  A GnuPG keybox (keybox set) gives
+// the key blocks of its blobs, as a ring of packets.
+bool ReadRingData(const std::string& path, Bytes& data, bool& exists, std::string& error,
+                  bool* keybox = nullptr) {
+  data.clear();
   exists = false;
   if (keybox) *keybox = false;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return true;  // a missing ring is an empty one
+  if (stat(path.c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) {
     error = "Key ring '" + Shown(path) + "' is not a file.";
     return false;
   }
-  Bytes data;
   if (!ReadWholeFile(path, data)) {
     error = "Can't read key ring '" + Shown(path) + "': " + strerror(errno);
     return false;
   }
   exists = true;
   if (IsKeybox(data)) {
-    // GnuPG's keybox: the key blocks of its blobs, read as a ring.
     if (keybox) *keybox = true;
     Bytes blocks;
-    bool whole = KeyboxKeyBlocks(data, blocks);
-    ParseRing(blocks, ring);
-    if (!whole && !ring.Damaged) {
-      ring.Damaged = true;
-      ring.DamageAt = blocks.size();
-    }
-  } else {
-    ParseRing(data, ring);
+    if (!KeyboxKeyBlocks(data, blocks))
+      SayLine("Warning: keybox '" + Shown(path) + "' is damaged; the keys after the damage are not read.");
+    data.swap(blocks);
   }
-  if (ring.Damaged)
-    SayLine("Warning: key ring '" + Shown(path) + "' is damaged at byte " + std::to_string(ring.DamageAt) +
+  return true;
+}
+
+void WarnIfDamaged(const std::string& path, bool damaged, size_t at) {
+  if (damaged)
+    SayLine("Warning: key ring '" + Shown(path) + "' is damaged at byte " + std::to_string(at) +
             "; what follows is not read.");
+}
+
+bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error,
+              bool* keybox = nullptr) {
+  Bytes data;
+  ring = Ring();
+  if (!ReadRingData(path, data, exists, error, keybox)) return false;
+  ParseRing(data, ring);
+  WarnIfDamaged(path, ring.Damaged, ring.DamageAt);
+  return true;
+}
+
+// Where the public ring, as it was read, holds each key of the secret ring,
+// found by its public part, before the public ring is parsed.
+void FindSecInPub(Session& s, const RingOutline& outline) {
+  s.PubPlain = outline.PublicOnly;
+  s.SecInPub.assign(s.Sec.Keys.size(), {0, 0});
+  for (size_t i = 0; i < s.Sec.Keys.size(); ++i) {
+    const KeyBlock& k = s.Sec.Keys[i];
+    if (!k.Primary.Known || k.Packets.empty()) continue;
+    Bytes part = k.Packets[0].Body.substr(0, k.Primary.PublicLength);
+    for (const RingOutline::Block& b : outline.Blocks) {
+      bool same = b.BodyLength == part.size() && s.PubData.compare(b.Body, b.BodyLength, part) == 0;
+      if (!same && k.Primary.Version != 4 && b.BodyLength > 0 && s.PubData[b.Body] != 4) {
+        // A key of another version is told by its fingerprint.
+        Packet p;
+        p.Tag = TagPublicKey;
+        p.Body = s.PubData.substr(b.Body, b.BodyLength);
+        KeyInfo info;
+        same = ParseKeyPacket(p, info) && info.Fingerprint == k.Primary.Fingerprint;
+      }
+      if (same) {
+        s.SecInPub[i] = {b.Start, b.End};
+        break;
+      }
+    }
+  }
+}
+
+// gpg's copy of the rings in the work directory: public packets only, no
+// trust packets, and the public part of secret-ring keys that the public
+// ring lacks.
+bool WriteGpgCopy(Session& s, std::string& error) {
+  if (s.CopyWritten) return true;
+  NeedPubRing(s);
+  Bytes pub, extra;
+  std::set<std::string> have;
+  for (const KeyBlock& k : s.Pub.Keys) {
+    Bytes block;
+    if (k.Secret) {
+      if (!k.Primary.Known || !PublicBlock(k, block)) continue;
+    } else {
+      block = k.Raw();
+    }
+    pub += block;
+    if (k.Primary.Known) have.insert(k.Fpr());
+  }
+  for (const KeyBlock& k : s.Sec.Keys) {
+    Bytes block;
+    if (k.Primary.Known && !have.count(k.Fpr()) && PublicBlock(k, block)) {
+      extra += block;
+      have.insert(k.Fpr());
+    }
+  }
+  if (!WriteWorkFile("pub.gpg", pub) || !WriteWorkFile("sec.gpg", extra)) {
+    error = std::string("Can't write in the work directory: ") + strerror(errno);
+    return false;
+  }
+  s.CopyWritten = true;
+  return true;
+}
+
+// A key as gpg is shown it: the public ring's block when that ring has the
+// key (as the copy of the rings would show it), else the key's public form.
+Bytes PublicFormOf(Session& s, const KeyBlock& key) {
+  const KeyBlock* k = &key;
+  size_t i = 0;
+  while (i < s.Sec.Keys.size() && &s.Sec.Keys[i] != &key) ++i;
+  if (i < s.SecInPub.size() && s.SecInPub[i].second != 0) {
+    if (s.PubPlain) {
+      auto [from, to] = s.SecInPub[i];
+      return s.PubData.substr(from, to - from);
+    }
+    NeedPubRing(s);
+    int at = FindByFingerprint(s.Pub, key.Fpr());
+    if (at >= 0) k = &s.Pub.Keys[size_t(at)];
+  }
+  Bytes block;
+  if (!k->Secret) return k->Raw();
+  PublicBlock(*k, block);
+  return block;
+}
+
+// The keyring options of a call, its files written first.
+bool GpgRingOptions(Session& s, const GpgCall& call, std::vector<std::string>& args, std::string& error) {
+  // A keybox is gpg's own: every run works on it.
+  if (s.Keybox) {
+    args.push_back("--keyring=gnupg-kbx:" + s.PubRingPath);
+    return true;
+  }
+  std::string work = WorkDir() + "/";
+  if (call.View == GpgView::Named) {
+    Bytes data;
+    std::set<std::string> have;
+    for (const KeyBlock* k : call.Keys) {
+      if (k->Primary.Known && !have.insert(k->Fpr()).second) continue;  // a key named twice
+      data += PublicFormOf(s, *k);
+    }
+    if (!WriteWorkFile("keys.gpg", data)) {
+      error = std::string("Can't write in the work directory: ") + strerror(errno);
+      return false;
+    }
+    args.push_back("--keyring=gnupg-ring:" + work + "keys.gpg");
+    args.push_back("--no-auto-check-trustdb");
+    return true;
+  }
+  if (call.View == GpgView::Rings && s.PubPlain) {
+    // The ring as it is, and the secret ring's keys that it lacks.
+    Bytes extra;
+    for (size_t i = 0; i < s.Sec.Keys.size(); ++i) {
+      Bytes block;
+      if (s.SecInPub[i].second == 0 && s.Sec.Keys[i].Primary.Known && PublicBlock(s.Sec.Keys[i], block))
+        extra += block;
+    }
+    if (!WriteWorkFile("sec.gpg", extra)) {
+      error = std::string("Can't write in the work directory: ") + strerror(errno);
+      return false;
+    }
+    s.CopyWritten = false;  // sec.gpg now holds this view's part
+    if (s.PubExists) args.push_back("--keyring=gnupg-ring:" + s.PubRingPath);
+    args.push_back("--keyring=gnupg-ring:" + work + "sec.gpg");
+    return true;
+  }
+  if (!WriteGpgCopy(s, error)) return false;
+  args.push_back("--keyring=gnupg-ring:" + work + "pub.gpg");
+  args.push_back("--keyring=gnupg-ring:" + work + "sec.gpg");
   return true;
 }
 
@@ -152,6 +293,40 @@ bool RunAgentCommand(Session& s, const std::vector<std::string>& commands, bool 
   return true;
 }
 
+// The secret ring: the public one again when both name one file.
+bool ReadSecRing(Session& s, std::string& error) {
+  s.CopyWritten = false;
+  if (s.Keybox && (s.SecRingIsDefault || SameFile(s.SecRingPath, s.PubRingPath))) {
+    // The keys of the keybox whose secret part the home has.
+    s.Sec = Ring();
+    s.SecExists = false;
+    s.SecRingIsDefault = true;
+    return true;
+  }
+  if (SameFile(s.SecRingPath, s.PubRingPath)) {
+    NeedPubRing(s);
+    s.Sec = s.Pub;
+    s.SecExists = s.PubExists;
+    return true;
+  }
+  return ReadRing(s.SecRingPath, s.Sec, s.SecExists, error, &s.SecKeybox);
+}
+
+// Reads both rings; the public one is parsed now or when first needed.
+bool LoadRings(Session& s, bool parsePub, std::string& error) {
+  if (!ReadRingData(s.PubRingPath, s.PubData, s.PubExists, error, &s.Keybox)) return false;
+  s.PubParsed = false;
+  s.Pub = Ring();
+  s.Picked.clear();
+  RingOutline& outline = s.PubOutline;
+  OutlineRing(s.PubData, outline);
+  WarnIfDamaged(s.PubRingPath, outline.Damaged, outline.DamageAt);
+  if (!ReadSecRing(s, error)) return false;
+  FindSecInPub(s, outline);
+  if (parsePub) NeedPubRing(s);
+  return true;
+}
+
 // gpg used on the home by itself finds no key ring of its own there; a link
 // named like GnuPG's old default ring lets it read the public ring (gpg
 // replaces the link rather than writing through it).
@@ -183,7 +358,7 @@ KeyBlock WithOldPackets(const KeyBlock& fresh, const KeyBlock& old) {
 }  // namespace
 
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
-                 std::string& error) {
+                 std::string& error, bool parsePub) {
   const char* env = getenv("PGPPATH");
   std::string home = env && *env ? env : DefaultHome();
   s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
@@ -226,52 +401,66 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
   }
   g_session = &s;
   SetInterruptHook(FlushOnInterrupt);
-  if (!ReloadRings(s, error)) return false;
+  if (!LoadRings(s, parsePub, error)) return false;
   LinkGpgRing(s);
   return true;
 }
 
-bool ReloadRings(Session& s, std::string& error) {
-  if (!ReadRing(s.PubRingPath, s.Pub, s.PubExists, error, &s.Keybox)) return false;
-  if (s.Keybox && (SameFile(s.SecRingPath, s.PubRingPath) || s.SecRingIsDefault)) {
-    // The keys of the keybox whose secret part the home has.
-    s.Sec = Ring();
-    s.SecExists = false;
-    s.SecRingIsDefault = true;
-    return true;
-  }
-  if (SameFile(s.SecRingPath, s.PubRingPath)) {
-    s.Sec = s.Pub;
-    s.SecExists = s.PubExists;
-  } else if (!ReadRing(s.SecRingPath, s.Sec, s.SecExists, error, &s.SecKeybox)) {
-    return false;
-  }
-  // gpg's copy: public packets only, no trust packets; and the public part of
-  // secret-ring keys that the public ring lacks.
-  Bytes pub, extra;
-  std::set<std::string> have;
-  for (const KeyBlock& k : s.Pub.Keys) {
-    Bytes block;
-    if (k.Secret) {
-      if (!k.Primary.Known || !PublicBlock(k, block)) continue;
-    } else {
-      block = k.Raw();
+bool ReloadRings(Session& s, std::string& error) { return LoadRings(s, true, error); }
+
+void NeedPubRing(Session& s) {
+  if (s.PubParsed) return;
+  ParseRing(s.PubData, s.Pub);
+  s.PubParsed = true;
+  s.CopyWritten = false;
+}
+
+namespace {
+
+std::vector<const KeyBlock*> FindPubKeysIf(Session& s, const std::function<bool(const KeyBlock&)>& wanted,
+                                           bool firstOnly) {
+  std::vector<const KeyBlock*> out;
+  if (s.PubParsed) {
+    for (const KeyBlock& k : s.Pub.Keys) {
+      if (!wanted(k)) continue;
+      out.push_back(&k);
+      if (firstOnly) break;
     }
-    pub += block;
-    if (k.Primary.Known) have.insert(k.Fpr());
+    return out;
   }
-  for (const KeyBlock& k : s.Sec.Keys) {
-    Bytes block;
-    if (k.Primary.Known && !have.count(k.Fpr()) && PublicBlock(k, block)) {
-      extra += block;
-      have.insert(k.Fpr());
-    }
+  for (const RingOutline::Block& b : s.PubOutline.Blocks) {
+    Ring one;
+    ParseRing(s.PubData.substr(b.Start, b.End - b.Start), one);
+    if (one.Keys.empty() || !wanted(one.Keys[0])) continue;
+    s.Picked.push_back(std::move(one.Keys[0]));
+    out.push_back(&s.Picked.back());
+    if (firstOnly) break;
   }
-  if (!WriteWorkFile("pub.gpg", pub) || !WriteWorkFile("sec.gpg", extra)) {
-    error = std::string("Can't write in the work directory: ") + strerror(errno);
-    return false;
+  return out;
+}
+
+}  // namespace
+
+std::vector<const KeyBlock*> FindPubKeys(Session& s, const std::string& text, bool firstOnly) {
+  if (s.PubParsed) {
+    std::vector<const KeyBlock*> out;
+    for (size_t i : FindKeys(s.Pub, text, firstOnly)) out.push_back(&s.Pub.Keys[i]);
+    return out;
   }
-  return true;
+  int uid;
+  return FindPubKeysIf(s, [&](const KeyBlock& k) { return KeyMatches(k, text, uid); }, firstOnly);
+}
+
+bool HasKeyId(const KeyBlock& key, const std::string& keyId) {
+  if (!key.Primary.Known) return false;
+  if (keyId == "0000000000000000" || key.Primary.KeyIdHex() == keyId) return true;
+  for (const KeyInfo& sub : key.Subkeys)
+    if (sub.Known && sub.KeyIdHex() == keyId) return true;
+  return false;
+}
+
+std::vector<const KeyBlock*> FindPubKeysById(Session& s, const std::string& keyId, bool firstOnly) {
+  return FindPubKeysIf(s, [&](const KeyBlock& k) { return HasKeyId(k, keyId); }, firstOnly);
 }
 
 void CloseSession(Session& s) {
@@ -280,6 +469,12 @@ void CloseSession(Session& s) {
     RunAgentCommand(s, {"RELOADAGENT"}, false, out);
     s.GavePassphrase = false;
   }
+  // gpg's rings in the work directory hold public keys only: they are
+  // removed, not wiped.
+  if (!WorkDir().empty())
+    for (const char* name : kGpgRingFiles)
+      for (const char* suffix : {"", "~"}) unlink((WorkDir() + "/" + name + suffix).c_str());
+  s.CopyWritten = false;
 }
 
 bool RunGpg(Session& s, GpgCall& call, RunResult& result) {
@@ -296,11 +491,10 @@ bool RunGpg(Session& s, GpgCall& call, RunResult& result) {
                "--no-default-keyring",
                call.TrustAlways ? "--trust-model=always" : "--trust-model=pgp",
                "--no-auto-key-retrieve"};
-  if (s.Keybox) {
-    spec.Argv.push_back("--keyring=gnupg-kbx:" + s.PubRingPath);
-  } else {
-    spec.Argv.push_back("--keyring=gnupg-ring:" + WorkDir() + "/pub.gpg");
-    spec.Argv.push_back("--keyring=gnupg-ring:" + WorkDir() + "/sec.gpg");
+  std::string error;
+  if (!GpgRingOptions(s, call, spec.Argv, error)) {
+    SayLine(error);
+    return false;
   }
   if (call.UsePassphrase) {
     spec.Argv.push_back("--passphrase-fd=4");
@@ -353,9 +547,11 @@ void ShowGpgErrors(const RunResult& r) {
     if (!line.empty()) SayLine("  " + Shown(line));
 }
 
-bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs, std::vector<GpgKey>& keys) {
+namespace {
+
+bool ListWith(Session& s, GpgCall& call, bool secret, const std::vector<std::string>& fprs,
+              std::vector<GpgKey>& keys) {
   keys.clear();
-  GpgCall call;
   call.Args = {"--with-colons", "--with-fingerprint", "--with-fingerprint", "--with-keygrip",
                secret ? "--list-secret-keys" : "--list-keys", "--"};
   for (const std::string& f : fprs) call.Args.push_back(f);
@@ -401,6 +597,124 @@ bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs, 
   return true;
 }
 
+// Whether the trust database asks for a check, from its version record:
+// record type 1, "gpg", format 3, the options it was computed with
+// (marginals, completes, depth, model, level), when it was made, when the
+// next check is due.  Forced: computed with other options than ours, or
+// not readable as such a record.
+enum class TrustCheck { None, Due, Forced };
+
+TrustCheck TrustDbCheck(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? TrustCheck::None : TrustCheck::Forced;
+  uint8_t v[20];
+  ssize_t n = read(fd, v, sizeof v);
+  close(fd);
+  if (n != ssize_t(sizeof v) || v[0] != 1 || memcmp(v + 1, "gpg", 3) != 0 || v[4] != 3)
+    return TrustCheck::Forced;
+  const uint8_t ours[] = {3, 1, 5, 1, 2};  // gpg's defaults, trust model pgp
+  if (memcmp(v + 5, ours, sizeof ours) != 0) return TrustCheck::Forced;
+  uint32_t next = uint32_t(v[16]) << 24 | uint32_t(v[17]) << 16 | uint32_t(v[18]) << 8 | v[19];
+  return next != 0 && next <= uint32_t(time(nullptr)) ? TrustCheck::Due : TrustCheck::None;
+}
+
+// The keys that gpg's check of the trust database can learn anything from:
+// a key is valid only through a chain of certifications that starts at a
+// key with an owner trust (the user's own, ultimately trusted, and the
+// introducers), so those keys, the keys their certifications reach, and
+// whoever signed one of these (a revocation by a designated revoker, say)
+// give every key the validity that the whole ring gives it; the others stay
+// unknown either way.  In a large ring of collected keys these are few,
+// and the check then takes gpg moments instead of a walk over every key.
+// False when the owner trusts cannot be had (the whole ring is checked).
+bool WebOfTrust(Session& s, std::vector<const KeyBlock*>& out) {
+  out.clear();
+  GpgCall call;
+  call.View = GpgView::Named;  // the owner trusts are in the trust database alone
+  call.Args = {"--export-ownertrust"};
+  RunResult r;
+  if (!RunGpg(s, call, r) || r.ExitCode != 0) return false;
+  std::set<std::string> trusted;
+  for (const std::string& line : SplitFields(r.Stdout, '\n'))
+    if (!line.empty() && line[0] != '#') trusted.insert(ToUpperAscii(SplitFields(line, ':')[0]));
+
+  // Every key as the copy of the rings shows it, by the ids of its keys.
+  NeedPubRing(s);
+  std::vector<const KeyBlock*> all;
+  std::set<std::string> have;
+  for (const KeyBlock& k : s.Pub.Keys)
+    if (k.Primary.Known && have.insert(k.Fpr()).second) all.push_back(&k);
+  for (const KeyBlock& k : s.Sec.Keys)
+    if (k.Primary.Known && have.insert(k.Fpr()).second) all.push_back(&k);
+  std::map<Bytes, std::vector<size_t>> byId;  // key id: the keys holding it
+  for (size_t i = 0; i < all.size(); ++i) {
+    byId[all[i]->Primary.KeyId].push_back(i);
+    for (const KeyInfo& sub : all[i]->Subkeys)
+      if (sub.Known) byId[sub.KeyId].push_back(i);
+  }
+  // Who signed what: the issuers of each key's signatures, and the keys
+  // each issuer signed.
+  std::vector<std::vector<size_t>> signers(all.size());
+  std::map<size_t, std::vector<size_t>> signedBy;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (const Packet& p : all[i]->Packets) {
+      SigInfo sig;
+      if (p.Tag != TagSignature || !ParseSignature(p.Body, sig) || sig.IssuerKeyId.empty()) continue;
+      auto it = byId.find(sig.IssuerKeyId);
+      if (it == byId.end()) continue;
+      for (size_t j : it->second)
+        if (j != i) {
+          signers[i].push_back(j);
+          signedBy[j].push_back(i);
+        }
+    }
+
+  std::vector<bool> in(all.size(), false);
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (trusted.count(all[i]->Fpr())) {
+      in[i] = true;
+      todo.push_back(i);
+    }
+  while (!todo.empty()) {
+    size_t i = todo.back();
+    todo.pop_back();
+    for (size_t j : signedBy[i])
+      if (!in[j]) {
+        in[j] = true;
+        todo.push_back(j);
+      }
+  }
+  std::vector<bool> chosen = in;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (in[i])
+      for (size_t j : signers[i]) chosen[j] = true;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (chosen[i]) out.push_back(all[i]);
+  return true;
+}
+
+}  // namespace
+
+bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs, std::vector<GpgKey>& keys) {
+  GpgCall call;
+  return ListWith(s, call, secret, fprs, keys);
+}
+
+bool ListGpgKeysOf(Session& s, bool secret, const std::vector<const KeyBlock*>& blocks,
+                 std::vector<GpgKey>& keys) {
+  keys.clear();
+  GpgCall call;
+  call.View = GpgView::Named;
+  std::vector<std::string> fprs;
+  for (const KeyBlock* k : blocks)
+    if (k->Primary.Known) {
+      call.Keys.push_back(k);
+      fprs.push_back(k->Fpr());
+    }
+  return fprs.empty() || ListWith(s, call, secret, fprs, keys);
+}
+
 const GpgKey* FindGpgKey(const std::vector<GpgKey>& keys, const std::string& fpr) {
   for (const GpgKey& k : keys)
     if (k.Fpr == fpr) return &k;
@@ -408,8 +722,13 @@ const GpgKey* FindGpgKey(const std::vector<GpgKey>& keys, const std::string& fpr
 }
 
 bool CheckTrustDb(Session& s) {
+  TrustCheck check = TrustDbCheck(s.PgpPath + "/trustdb.gpg");
+  if (check == TrustCheck::None) return true;
   GpgCall call;
-  call.Args = {"--check-trustdb"};
+  if (!WebOfTrust(s, call.Keys)) call.View = GpgView::Rings;  // then gpg reads the whole ring
+  else call.View = GpgView::Named;
+  if (check == TrustCheck::Forced) call.Args.push_back("--yes");  // also in batch mode
+  call.Args.push_back("--check-trustdb");
   RunResult r;
   return RunGpg(s, call, r) && r.ExitCode == 0;
 }
@@ -499,33 +818,40 @@ bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::strin
 bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
   // gpg changed the keybox itself: it is read again.
   if (s.Keybox) return ReloadRings(s, error);
-  std::vector<std::string> fprs;
-  for (const KeyBlock& k : s.Pub.Keys)
-    if (k.Primary.Known) fprs.push_back(k.Fpr());
-  for (const std::string& f : added) fprs.push_back(f);
+  NeedPubRing(s);
+  bool any = !added.empty();
+  for (const KeyBlock& k : s.Pub.Keys) any = any || k.Primary.Known;
+  // gpg's version of every key it has (one pass over its copy, where
+  // naming each key would make it search the copy for each), by fingerprint.
   Ring exported;
-  if (!fprs.empty()) {
+  std::map<std::string, size_t> byFpr;
+  if (any) {
     GpgCall call;
-    call.Args = {"--export", "--export-options=export-local-sigs", "--"};
-    for (const std::string& f : fprs) call.Args.push_back(f);
+    call.Args = {"--export", "--export-options=export-local-sigs"};
     RunResult r;
     if (!RunGpg(s, call, r)) {
       error = "Can't read the keys back from gpg.";
       return false;
     }
     ParseRing(r.Stdout, exported);
+    for (size_t i = 0; i < exported.Keys.size(); ++i)
+      if (exported.Keys[i].Primary.Known) byFpr.emplace(exported.Keys[i].Fpr(), i);
   }
+  auto gpgVersion = [&](const std::string& fpr) -> const KeyBlock* {
+    auto it = byFpr.find(fpr);
+    return it == byFpr.end() ? nullptr : &exported.Keys[it->second];
+  };
   std::vector<KeyBlock> keys;
   std::set<std::string> done;
   for (const KeyBlock& k : s.Pub.Keys) {
-    int at = k.Primary.Known ? FindByFingerprint(exported, k.Fpr()) : -1;
-    keys.push_back(at >= 0 ? WithOldPackets(exported.Keys[size_t(at)], k) : k);
+    const KeyBlock* theirs = k.Primary.Known ? gpgVersion(k.Fpr()) : nullptr;
+    keys.push_back(theirs ? WithOldPackets(*theirs, k) : k);
     if (k.Primary.Known) done.insert(k.Fpr());
   }
   for (const std::string& f : added) {
-    int at = FindByFingerprint(exported, f);
-    if (at >= 0 && !done.count(f)) {
-      keys.push_back(exported.Keys[size_t(at)]);
+    const KeyBlock* theirs = gpgVersion(f);
+    if (theirs && !done.count(f)) {
+      keys.push_back(*theirs);
       done.insert(f);
     }
   }

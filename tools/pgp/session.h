@@ -2,8 +2,11 @@
 // and what gpg says about the keys.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "packets.h"
@@ -19,25 +22,67 @@ struct Session {
   bool Keybox = false;
   bool SecKeybox = false;  // the secret ring named is a keybox: never written
   std::string Gpg, GpgConnectAgent;
-  Ring Pub, Sec;
+  Ring Pub, Sec;            // Pub is parsed when first needed: see NeedPubRing
   bool PubExists = false, SecExists = false;
   bool GavePassphrase = false;  // the agent is flushed at the end
+
+  // What gpg is shown of the rings (see GpgCall).
+  Bytes PubData;            // the public ring as read
+  RingOutline PubOutline;   // its key blocks
+  bool PubParsed = false;
+  std::deque<KeyBlock> Picked;  // keys found before the ring was parsed
+  bool PubPlain = false;    // public key blocks only, as gpg reads them
+  // For each secret-ring key, where the public ring has the same key (the
+  // bytes of its block), or none.
+  std::vector<std::pair<size_t, size_t>> SecInPub;
+  bool CopyWritten = false;     // gpg's copy of the rings is up to date
 };
 
 // Sets the paths from PGPPATH and the ring options, finds gpg and reads
-// both rings.  A missing home is made (mode 0700, and the user told) only
-// with makeHome; otherwise it is an error.
+// both rings (the public one is parsed at once with parsePub, else when
+// first needed).  A missing home is made (mode 0700, and the user told)
+// only with makeHome; otherwise it is an error.
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
-                 std::string& error);
-// Reads the rings again (after they were rewritten) and renews gpg's copy.
+                 std::string& error, bool parsePub = true);
+// Reads the rings again (after they were rewritten); gpg's copy is renewed
+// when next used.
 bool ReloadRings(Session& s, std::string& error);
+// Parses the public ring when that has not been done yet.
+void NeedPubRing(Session& s);
+// The keys of the public ring that match the text by PGP 2.6's rules
+// (KeyMatches), in ring order; only the first with firstOnly.  A ring not
+// parsed yet is parsed one key at a time, and only the keys found are kept.
+std::vector<const KeyBlock*> FindPubKeys(Session& s, const std::string& text, bool firstOnly);
+// The same for the keys that hold a key (primary or subkey) of the long
+// key id (16 hex digits), or every key for the id of zeros.
+std::vector<const KeyBlock*> FindPubKeysById(Session& s, const std::string& keyId, bool firstOnly);
+// Whether a key holds a key of the long key id.
+bool HasKeyId(const KeyBlock& key, const std::string& keyId);
 // Forgets every pass phrase the agent holds for the home.
 void CloseSession(Session& s);
+
+// The keys a gpg run sees.
+enum class GpgView {
+  // A copy of both rings in the work directory, which gpg may change (the
+  // key commands take its changes back).
+  Copy,
+  // The rings as they are, for a run that only reads keys (still a copy
+  // when the public ring holds packets gpg is not to read: trust packets,
+  // secret keys).
+  Rings,
+  // Only the keys of the call (none when it names none), which spares gpg
+  // reading a large ring.  Such a run never starts gpg's own check of the
+  // trust database, which needs the whole ring: CheckTrustDb runs it when
+  // it is due.
+  Named,
+};
 
 // A gpg run: the common options, then `args`. The pass phrase, when given,
 // goes through a pipe (--passphrase-fd); status lines come back in Status.
 struct GpgCall {
   std::vector<std::string> Args;
+  GpgView View = GpgView::Copy;
+  std::vector<const KeyBlock*> Keys;  // for GpgView::Named
   bool UsePassphrase = false;
   std::string Passphrase;
   bool TrustAlways = false;  // --trust-model always, else pgp
@@ -78,8 +123,13 @@ struct GpgKey {
 // only keys whose secret part the home has.
 bool ListGpgKeys(Session& s, bool secret, const std::vector<std::string>& fprs,
                  std::vector<GpgKey>& keys);
+// The same for the given keys of the rings, shown to gpg alone.
+bool ListGpgKeysOf(Session& s, bool secret, const std::vector<const KeyBlock*>& blocks,
+                 std::vector<GpgKey>& keys);
 const GpgKey* FindGpgKey(const std::vector<GpgKey>& keys, const std::string& fpr);
-// Recomputes gpg's validity of keys from the ring as it is now.
+// Recomputes gpg's validity of keys from the whole ring when the trust
+// database says that a check is due (as gpg --check-trustdb in batch mode
+// would), or when it cannot tell.
 bool CheckTrustDb(Session& s);
 // Agent key protection by keygrip: 'P' protected, 'C' clear.
 std::map<std::string, char> KeyProtection(Session& s);
