@@ -66,7 +66,7 @@ void AskForKey(const std::string& hint, std::string& keyText, ChosenKey& chosen,
 
     KeyList list;
     int32_t count = 0;
-    bool found = ReadKeyRing(keyText, ring, list, count);
+    bool found = ReadKeyRing(keyText, ring, list, count, secret);
     const std::string first = list.First ? ExactKeyText(*list.First) : std::string();
     FreeKeyList(list);
     if (!found) {
@@ -121,7 +121,7 @@ std::string PickKeyFromList(const std::string& searchText, const std::string& ri
   pickedId.clear();
   KeyList keys;
   int32_t count = 0;
-  if (!ReadKeyRing(searchText, ring, keys, count)) {
+  if (!ReadKeyRing(searchText, ring, keys, count, secret)) {
     const std::string trouble = RingTrouble(ring, secret);
     DialogColors = DialogColorsRed;
     MessageBox(10, 10, trouble.empty() ? "Unable to find matches in keyring!" : trouble);

@@ -15,12 +15,6 @@ bool BeginsWithKey(uint8_t ctb) {
   return type == 5 || type == 6;
 }
 
-// The header blob of a keybox: its type 1 and version 1, and "KBXf".
-bool IsKeyboxHeader(const uint8_t* b, long n) {
-  return n >= 12 && b[4] == 1 && b[5] == 1 && b[8] == 'K' && b[9] == 'B' && b[10] == 'X' &&
-         b[11] == 'f';
-}
-
 std::string Shortened(const std::string& path, size_t room) {
   if (path.size() <= room || room < 8) return path;
   return "..." + path.substr(path.size() - (room - 3));
@@ -44,7 +38,7 @@ RingFileKind RingKindOf(const std::string& path) {
   m.FileClose(h);
   if (got < 0) return RingFileKind::Unreadable;
   if (got == 0) return RingFileKind::Empty;
-  if (IsKeyboxHeader(head, got)) return RingFileKind::Keybox;
+  if (IsKeyboxHeader(head, size_t(got))) return RingFileKind::Keybox;
   return BeginsWithKey(head[0]) ? RingFileKind::Packets : RingFileKind::NotARing;
 }
 
@@ -64,8 +58,10 @@ std::string RingTrouble(const std::string& path, bool secret, bool keysNeeded) {
       if (keysNeeded) {
         KeyList list;
         int32_t count = 0;
-        ReadKeyRing("", path, list, count);
-        if (count == 0) what = "holds no keys";
+        ReadKeyRing("", path, list, count, secret);
+        if (count == 0)
+          what = secret && kind == RingFileKind::Keybox ? "holds no key with a secret part"
+                                                        : "holds no keys";
       }
       break;
   }

@@ -275,3 +275,62 @@ TEST_F(GpgRingTest, KeygripsAgreeWithGpg) {
   const uint8_t cut[] = {4, 0, 0, 0, 0, 1, 0x08, 0x00, 0xFF};
   EXPECT_FALSE(KeygripOf(cut, sizeof cut, grip));
 }
+
+// GnuPG's own keybox, read where gpg keeps it: the same keys as the packet
+// file gpg exports, and as the secret ring those whose secret part is in
+// the home.
+TEST_F(GpgRingTest, TheKeyboxGivesTheKeysOfItsBlobs) {
+  const std::string kbx = Home + "/pubring.kbx";
+  Scan packets = ScanFile("", Pub), box = ScanFile("", kbx);
+  EXPECT_TRUE(box.Result);
+  EXPECT_EQ(box.Keys, packets.Keys);
+  EXPECT_EQ(ScanFile("second uid", kbx).Keys, ScanFile("second uid", Pub).Keys);
+  Scan sec = ScanFile("", kbx, true);
+  ASSERT_EQ(sec.Keys.size(), packets.Keys.size());
+  for (size_t i = 0; i < sec.Keys.size(); ++i) EXPECT_EQ(sec.Keys[i], AsSecret(packets.Keys[i]));
+
+  // The keygrips of each key and its subkeys, as gpg gives them.
+  std::string colons;
+  ASSERT_TRUE(RunTool(Gpg({"--with-colons", "--with-keygrip", "--list-keys"}), &colons));
+  std::vector<std::vector<std::string>> grips;
+  std::stringstream ss(colons);
+  for (std::string line; std::getline(ss, line);) {
+    auto f = ColonFields(line);
+    if (!f.empty() && f[0] == "pub") grips.emplace_back();
+    if (!f.empty() && f[0] == "grp") grips.back().push_back(f.at(9));
+  }
+  ASSERT_EQ(grips.size(), Listed.size());
+  // A home that holds the secret part of Bob's primary key, of Jorg's
+  // subkey alone, and of no other key.
+  const std::string other = Home + "/other";
+  std::filesystem::create_directories(other + "/private-keys-v1.d");
+  std::filesystem::copy_file(kbx, other + "/pubring.kbx");
+  for (const std::string& grip : {grips[1][0], grips[2].at(1)})
+    std::filesystem::copy_file(Home + "/private-keys-v1.d/" + grip + ".key",
+                               other + "/private-keys-v1.d/" + grip + ".key");
+  sec = ScanFile("", other + "/pubring.kbx", true);
+  EXPECT_EQ(sec.Keys, (std::vector<Key>{AsSecret(packets.Keys[1]), AsSecret(packets.Keys[2])}));
+  EXPECT_FALSE(ScanFile("ann", other + "/pubring.kbx", true).Result);
+
+  // Blobs by their lengths: the header blob, then one for each key.
+  const std::string bytes = ReadFile(kbx);
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    starts.push_back(at);
+    at += size_t(uint8_t(bytes[at])) << 24 | size_t(uint8_t(bytes[at + 1])) << 16 |
+          size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+  }
+  ASSERT_EQ(starts.size(), Listed.size() + 1);
+  // An ephemeral blob (gpg lists it not) is passed over.
+  std::string ephemeral = bytes;
+  ephemeral[starts[2] + 7] = char(ephemeral[starts[2] + 7] | 2);
+  WriteFile(other + "/eph.kbx", ephemeral);
+  Scan e = ScanFile("", other + "/eph.kbx");
+  ASSERT_EQ(e.Keys.size(), Listed.size() - 1);
+  EXPECT_EQ(e.Keys[1], packets.Keys[2]);
+  // Cut in the middle of a blob: the keys before it stand, the scan fails.
+  WriteFile(other + "/cut.kbx", bytes.substr(0, starts[4] + 40));
+  Scan cut = ScanFile("", other + "/cut.kbx");
+  EXPECT_FALSE(cut.Result);
+  EXPECT_EQ(cut.Keys, std::vector<Key>(packets.Keys.begin(), packets.Keys.begin() + 3));
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "keyring_support.h"
+#include "keys/ringfile.h"
 #include "screen_support.h"
 #include "util/text.h"
 
@@ -362,4 +363,16 @@ TEST_F(KeyPromptTest, SecretKeyPromptAsksOnlyWhenConfirmationIsOn) {
   EXPECT_EQ(::Run.SecretKey.Text, Jane.UserId);
   EXPECT_EQ(::Run.SecretKey.Id, "0x5A5A5A5A12ABC345");
   EXPECT_TRUE(Mach.ScriptDone());
+}
+
+TEST_F(KeyPromptTest, AKeyboxIsARingForBothPromptsAndSaysWhenItHasNoKeys) {
+  // A keybox of its header blob alone, as gpg starts one.
+  const std::string header("\0\0\0\x20\x01\x01\0\x02KBXf\0\0\0\0" + std::string(16, '\0'), 32);
+  WriteFile(Path("pubring.kbx"), header);
+  EXPECT_EQ(RingKindOf(Path("pubring.kbx")), RingFileKind::Keybox);
+  EXPECT_EQ(RingTrouble(Path("pubring.kbx"), true, false), "");  // the ring-path item takes it
+  const std::string pub = RingTrouble(Path("pubring.kbx"), false);
+  const std::string sec = RingTrouble(Path("pubring.kbx"), true);
+  EXPECT_EQ(pub.substr(0, pub.find(':')), "The public key ring holds no keys");
+  EXPECT_EQ(sec.substr(0, sec.find(':')), "The secret key ring holds no key with a secret part");
 }
