@@ -367,7 +367,7 @@ TEST_F(KeyPromptTest, SecretKeyPromptAsksOnlyWhenConfirmationIsOn) {
 
 TEST_F(KeyPromptTest, AKeyboxIsARingForBothPromptsAndSaysWhenItHasNoKeys) {
   // A keybox of its header blob alone, as gpg starts one.
-  const std::string header("\0\0\0\x20\x01\x01\0\x02KBXf\0\0\0\0" + std::string(16, '\0'), 32);
+  const std::string header = std::string("\0\0\0\x20\x01\x01\0\x02KBXf", 12) + std::string(20, '\0');
   WriteFile(Path("pubring.kbx"), header);
   EXPECT_EQ(RingKindOf(Path("pubring.kbx")), RingFileKind::Keybox);
   EXPECT_EQ(RingTrouble(Path("pubring.kbx"), true, false), "");  // the ring-path item takes it
