@@ -30,6 +30,16 @@ class GnupgHomeE2E : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return RunTool(argv, {"HOME=/nonexistent", PathEnv(), "LANG=C.UTF-8"}, out, input);
   }
+  // What gpg decrypts of a file in a home, or empty.
+  static std::string Decrypted(const std::string& home, const std::string& file) {
+    const std::string plain = file + ".plain";
+    std::string out;
+    unlink(plain.c_str());
+    GpgIn(home, {"--output", plain, "--decrypt", file}, out);
+    std::string text = Slurp(plain);
+    unlink(plain.c_str());
+    return text;
+  }
   static bool MakeKey(const std::string& home, const std::string& who, const std::string& algo,
                       const std::string& pass) {
     mkdir(home.c_str(), 0700);
@@ -76,7 +86,8 @@ class GnupgHomeE2E : public ::testing::Test {
     ASSERT_TRUE(S.Ok());
     Gnupg = S.Home() + "/.gnupg";
     BobHome = S.Root() + "/bob";
-    for (auto [from, to] : {std::pair{std::string("/jane"), Gnupg}, {"/bob", BobHome}})
+    for (auto [from, to] : {std::pair{std::string("/jane"), Gnupg}, {"/bob", BobHome}}) {
+      fs::create_directories(to);
       for (auto& e : fs::recursive_directory_iterator(Keys->Root() + from)) {
         if (e.is_socket()) continue;
         fs::path target = fs::path(to) / fs::relative(e.path(), Keys->Root() + from);
@@ -85,6 +96,7 @@ class GnupgHomeE2E : public ::testing::Test {
         else
           fs::copy_file(e.path(), target);
       }
+    }
     chmod(Gnupg.c_str(), 0700);
     chmod(BobHome.c_str(), 0700);
     Mail = S.Root() + "/mail";
@@ -189,8 +201,7 @@ TEST_F(GnupgHomeE2E, TheKeysTheUserHasWorkFromTheFirstStart) {
     ASSERT_TRUE(UseUncertified()) << S.Describe();
     ASSERT_TRUE(Holds(working, "-----BEGIN PGP MESSAGE-----")) << S.Describe();
     ASSERT_TRUE(Menu()) << S.Describe();
-    ASSERT_TRUE(GpgIn(BobHome, {"--decrypt", working}, out)) << out;
-    EXPECT_EQ(out, Body);
+    EXPECT_EQ(Decrypted(BobHome, working), Body);
   }
 
   // Signed with the user's own key and its pass phrase.
@@ -237,9 +248,10 @@ TEST_F(GnupgHomeE2E, TheKeysTheUserHasWorkFromTheFirstStart) {
   S.Keys({"C-y", "Enter"});
   ASSERT_TRUE(Menu()) << S.Describe();
 
-  S.Keys({"Escape"});
-  ASSERT_TRUE(S.WaitFor("Do you wish to save your message and quit?")) << S.Describe();
-  S.Keys({"Enter"});
+  S.Keys({"Escape"});  // the plain text decrypted before is still there
+  ASSERT_TRUE(S.WaitFor("You have not encrypted the reply! Do you still wish to exit?"))
+      << S.Describe();
+  S.Keys({"y"});
   e2e::ExitStatus status;
   ASSERT_TRUE(S.WaitExit(status)) << S.Describe();
   EXPECT_EQ(status.Code, 0);
@@ -259,6 +271,7 @@ TEST_F(GnupgHomeE2E, MuttSendsTheEncryptedReplyWithItsHeaders) {
   const std::string muttrc = S.Home() + "/.muttrc";
   Spill(muttrc, "set editor=\"" + e2e::Program("orvenix") + "\"\n"
                 "set edit_headers=yes\n"
+                "set autoedit=yes\n"
                 "set sendmail=\"" + sendmail + "\"\n"
                 "set from=\"" + JaneId + "\"\n"
                 "set use_from=yes\n"
@@ -298,9 +311,8 @@ TEST_F(GnupgHomeE2E, MuttSendsTheEncryptedReplyWithItsHeaders) {
   EXPECT_TRUE(Contains(headers, "\nTo: bob@example.org\n")) << headers;
   EXPECT_TRUE(Contains(headers, "\nSubject: The plan\n")) << headers;
   EXPECT_TRUE(Contains("\n" + headers, "\nFrom: " + std::string(JaneId) + "\n")) << headers;
-  std::string out;
-  ASSERT_TRUE(GpgIn(BobHome, {"--decrypt"}, out, message.substr(end + 2))) << out;
-  EXPECT_EQ(out, Body);
+  Spill(S.Root() + "/body.asc", message.substr(end + 2));
+  EXPECT_EQ(Decrypted(BobHome, S.Root() + "/body.asc"), Body);
   ExpectNothingOfOursInTheHome();
 }
 
