@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the program need on Debian.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata mutt)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata mutt neomutt)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -258,61 +258,83 @@ TEST_F(GnupgHomeE2E, TheKeysTheUserHasWorkFromTheFirstStart) {
   ExpectNothingOfOursInTheHome();
 }
 
-// mutt starts Orvenix as its editor on a message with the headers to edit.
+// mutt, and NeoMutt with the same settings, start Orvenix as their editor
+// on a message with the headers to edit; what they send goes to the right
+// recipient with its headers, and gpg decrypts its body.
 TEST_F(GnupgHomeE2E, MuttSendsTheEncryptedReplyWithItsHeaders) {
-  if (!Exists("/usr/bin/mutt")) GTEST_SKIP() << "mutt is not installed";
-  const std::string sent = S.Root() + "/sent", args = S.Root() + "/sent-to";
-  const std::string sendmail = S.Root() + "/sendmail";
-  // A stand-in for sendmail: the arguments it was given and the message.
-  Spill(sendmail, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args + "'\ncat > '" + sent + "'\n");
-  chmod(sendmail.c_str(), 0700);
-  const std::string body = S.Root() + "/body.txt";
-  Spill(body, Body);
-  const std::string muttrc = S.Home() + "/.muttrc";
-  Spill(muttrc, "set editor=\"" + e2e::Program("orvenix") + "\"\n"
-                "set edit_headers=yes\n"
-                "set autoedit=yes\n"
-                "set sendmail=\"" + sendmail + "\"\n"
-                "set from=\"" + JaneId + "\"\n"
-                "set use_from=yes\n"
-                "set record=\"\"\n"
-                "set copy=no\n"
-                "set postpone=no\n"
-                "set folder=\"" + Mail + "\"\n"
-                "set spoolfile=\"" + Mail + "/inbox\"\n"
-                "set charset=\"utf-8\"\n");
-  Spill(Mail + "/inbox", "");
-  e2e::StartOptions options;
-  options.Dir = Mail;
-  options.Env = Env();
-  ASSERT_TRUE(S.Start({"/usr/bin/mutt", "-n", "-F", muttrc, "-s", "The plan", "-i", body,
-                       "bob@example.org"},
-                      options));
-  ASSERT_TRUE(FirstStart()) << S.Describe();
-  Choose(4);
-  ASSERT_TRUE(Answer("UserId:", "bob")) << S.Describe();
-  ASSERT_TRUE(UseUncertified()) << S.Describe();
-  ASSERT_TRUE(Menu()) << S.Describe();
-  S.Keys({"Escape"});
-  ASSERT_TRUE(S.WaitFor("Do you wish to save your message and quit?")) << S.Describe();
-  S.Keys({"Enter"});
-  // mutt's compose menu: send.
-  ASSERT_TRUE(S.WaitFor("y:Send", 20000)) << S.Describe();
-  S.Keys({"y"});
-  e2e::ExitStatus status;
-  ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
-  EXPECT_EQ(status.Code, 0);
+  const char* const clients[] = {"/usr/bin/mutt", "/usr/bin/neomutt"};
+  int tried = 0;
+  for (const std::string client : clients) {
+    if (!Exists(client)) continue;
+    SCOPED_TRACE(client);
+    ++tried;
+    const std::string sent = S.Root() + "/sent", args = S.Root() + "/sent-to";
+    const std::string sendmail = S.Root() + "/sendmail";
+    unlink(sent.c_str());
+    unlink(args.c_str());
+    // A stand-in for sendmail: the arguments it was given and the message.
+    Spill(sendmail, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args + "'\ncat > '" + sent + "'\n");
+    chmod(sendmail.c_str(), 0700);
+    const std::string body = S.Root() + "/body.txt";
+    Spill(body, Body);
+    const std::string muttrc = S.Home() + "/muttrc";
+    Spill(muttrc, "set editor=\"" + e2e::Program("orvenix") + "\"\n"
+                  "set edit_headers=yes\n"
+                  "set autoedit=yes\n"
+                  "set include=yes\n"
+                  "unset crypt_autosign\n"
+                  "unset crypt_autoencrypt\n"
+                  "unset crypt_replyencrypt\n"
+                  "unset crypt_replysign\n"
+                  "unset text_flowed\n"
+                  "set sendmail=\"" + sendmail + "\"\n"
+                  "set from=\"" + JaneId + "\"\n"
+                  "set use_from=yes\n"
+                  "set record=\"\"\n"
+                  "set copy=no\n"
+                  "set postpone=no\n"
+                  "set folder=\"" + Mail + "\"\n"
+                  "set spoolfile=\"" + Mail + "/inbox\"\n"
+                  "set charset=\"utf-8\"\n");
+    Spill(Mail + "/inbox", "");
+    e2e::StartOptions options;
+    options.Dir = Mail;
+    options.Env = Env();
+    ASSERT_TRUE(S.Start({client, "-n", "-F", muttrc, "-s", "The plan", "-i", body,
+                         "bob@example.org"},
+                        options));
+    if (tried == 1) {
+      ASSERT_TRUE(FirstStart()) << S.Describe();
+    } else {
+      ASSERT_TRUE(Menu(20000)) << S.Describe();
+    }
+    Choose(4);
+    S.Keys({"C-y"});
+    ASSERT_TRUE(Answer("UserId:", "bob")) << S.Describe();
+    ASSERT_TRUE(UseUncertified()) << S.Describe();
+    ASSERT_TRUE(Menu()) << S.Describe();
+    S.Keys({"Escape"});
+    ASSERT_TRUE(S.WaitFor("Do you wish to save your message and quit?")) << S.Describe();
+    S.Keys({"Enter"});
+    // The compose menu: send.
+    ASSERT_TRUE(S.WaitFor("y:Send", 20000)) << S.Describe();
+    S.Keys({"y"});
+    e2e::ExitStatus status;
+    ASSERT_TRUE(S.WaitExit(status, 20000)) << S.Describe();
+    EXPECT_EQ(status.Code, 0);
 
-  EXPECT_TRUE(Contains(Slurp(args), "bob@example.org\n")) << Slurp(args);
-  const std::string message = Slurp(sent);
-  const size_t end = message.find("\n\n");
-  ASSERT_NE(end, std::string::npos) << message;
-  const std::string headers = message.substr(0, end + 1);
-  EXPECT_TRUE(Contains(headers, "\nTo: bob@example.org\n")) << headers;
-  EXPECT_TRUE(Contains(headers, "\nSubject: The plan\n")) << headers;
-  EXPECT_TRUE(Contains("\n" + headers, "\nFrom: " + std::string(JaneId) + "\n")) << headers;
-  Spill(S.Root() + "/body.asc", message.substr(end + 2));
-  EXPECT_EQ(Decrypted(BobHome, S.Root() + "/body.asc"), Body);
+    EXPECT_TRUE(Contains(Slurp(args), "bob@example.org\n")) << Slurp(args);
+    const std::string message = Slurp(sent);
+    const size_t end = message.find("\n\n");
+    ASSERT_NE(end, std::string::npos) << message;
+    const std::string headers = "\n" + message.substr(0, end + 1);
+    EXPECT_TRUE(Contains(headers, "\nTo: bob@example.org\n")) << headers;
+    EXPECT_TRUE(Contains(headers, "\nSubject: The plan\n")) << headers;
+    EXPECT_TRUE(Contains(headers, "\nFrom: " + std::string(JaneId) + "\n")) << headers;
+    Spill(S.Root() + "/body.asc", message.substr(end + 2));
+    EXPECT_EQ(Decrypted(BobHome, S.Root() + "/body.asc"), Body);
+  }
+  if (tried == 0) GTEST_SKIP() << "mutt is not installed";
   ExpectNothingOfOursInTheHome();
 }
 
