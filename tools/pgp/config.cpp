@@ -23,19 +23,6 @@ std::string ValueOf(const std::string& raw) {
   return hash == std::string::npos ? text : TrimRight(text.substr(0, hash));
 }
 
-bool Switch(const std::string& value, bool& on) {
-  const std::string v = ToUpperAscii(value);
-  if (v.empty() || v == "ON" || v == "YES" || v == "TRUE" || v == "1") {
-    on = true;
-    return true;
-  }
-  if (v == "OFF" || v == "NO" || v == "FALSE" || v == "0") {
-    on = false;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PgpConfig ParsePgpConfig(const std::string& text, const std::string& from) {
@@ -57,7 +44,7 @@ PgpConfig ParsePgpConfig(const std::string& text, const std::string& from) {
     if (EqualNoCase(name, "MyName")) {
       config.MyName = value;
     } else if (EqualNoCase(name, "EncryptToSelf")) {
-      if (!Switch(value, config.EncryptToSelf))
+      if (!ParseSwitch(value, config.EncryptToSelf))
         SayLine(Shown(from) + ": EncryptToSelf = '" + Shown(value) +
                 "' is neither on nor off; it is left off.");
     }

@@ -106,6 +106,18 @@ int GpgUserIdNumber(const KeyBlock& key, size_t userId) {
   return 0;
 }
 
+// gpg deletes the key (--delete-keys) or its secret part; failing, the
+// user is told.
+bool GpgDelete(Session& s, const char* what, const KeyBlock& key, const char* failed) {
+  GpgCall call;
+  call.Args = {"--yes", what, "--", key.Fpr()};
+  RunResult r;
+  if (RunGpg(s, call, r) && r.ExitCode == 0) return true;
+  SayLine(failed);
+  ShowGpgErrors(r);
+  return false;
+}
+
 // gpg's key editor on the key with these commands and answers, each a line.
 bool EditWithGpg(Session& s, const KeyBlock& key, const std::vector<std::string>& lines) {
   GpgCall call;
@@ -427,14 +439,8 @@ int Remove(Session& s, const Options& o) {
   if (key.Primary.Known && HasSecret(s, key.Fpr(), &state, states) &&
       AskYesNo("\nKey or user ID is also present in secret keyring.\n"
                "Do you also want to remove it from the secret keyring (y/N)? ")) {
-    GpgCall call;
-    call.Args = {"--yes", "--delete-secret-keys", "--", key.Fpr()};
-    RunResult r;
-    if (!RunGpg(s, call, r) || r.ExitCode != 0) {
-      SayLine("The secret key could not be removed.");
-      ShowGpgErrors(r);
+    if (!GpgDelete(s, "--delete-secret-keys", key, "The secret key could not be removed."))
       return ExitKeyringRemove;
-    }
     secretGone = true;
   }
   if (s.Keybox) {
@@ -447,14 +453,8 @@ int Remove(Session& s, const Options& o) {
               "', and GnuPG keeps\nthe public key with it: the key is not removed.");
       return ExitKeyringRemove;
     }
-    GpgCall call;
-    call.Args = {"--yes", "--delete-keys", "--", key.Fpr()};
-    RunResult r;
-    if (!RunGpg(s, call, r) || r.ExitCode != 0) {
-      SayLine("The key could not be removed.");
-      ShowGpgErrors(r);
+    if (!GpgDelete(s, "--delete-keys", key, "The key could not be removed."))
       return ExitKeyringRemove;
-    }
     if (!TakeGpgChanges(s, {}, error)) {
       SayLine(error);
       return ExitKeyringRemove;

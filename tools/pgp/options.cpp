@@ -4,19 +4,6 @@
 
 namespace {
 
-bool ParseSwitch(const std::string& value, bool& out) {
-  std::string v = ToUpperAscii(value);
-  if (v.empty() || v == "ON" || v == "YES" || v == "TRUE" || v == "1") {
-    out = true;
-    return true;
-  }
-  if (v == "OFF" || v == "NO" || v == "FALSE" || v == "0") {
-    out = false;
-    return true;
-  }
-  return false;
-}
-
 bool ParseSetting(const std::string& arg, Options& o, std::string& error) {
   std::string text = arg.substr(1);
   size_t eq = text.find('=');
