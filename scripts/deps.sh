@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the program need on Debian.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang e2fsprogs)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang mutt neomutt e2fsprogs)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
