@@ -44,7 +44,8 @@ TaglineEntry TaglineStore::Entry(int32_t i) const {
   TaglineEntry e;
   if (i < 0 || i >= TagCount) return e;
   const Slot& s = Slots[i];
-  e.Text = std::string_view(Blocks[s.Block].get() + s.At, s.Length);
+  // An empty text has no room of its own, and there may be no block at all.
+  if (s.Length > 0) e.Text = std::string_view(Blocks[s.Block].get() + s.At, s.Length);
   e.TagKind = s.Kind;
   return e;
 }
@@ -68,7 +69,7 @@ bool TaglineStore::AddTaglineEntry(std::string_view text, uint8_t kind) {
     BlockUsed = 0;
     ++Grown;
   }
-  // An empty text needs no room; it points at the start of any block.
+  // An empty text needs no room (Entry gives it without a block).
   uint32_t blockNo = Blocks.empty() ? 0 : uint32_t(Blocks.size() - 1);
   if (!text.empty()) std::memcpy(Blocks[blockNo].get() + BlockUsed, text.data(), text.size());
   Slots[TagCount] =

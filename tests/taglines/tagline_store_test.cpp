@@ -95,6 +95,12 @@ TEST_F(StoreTest, NothingButSkippedLinesGivesAnEmptyStore) {
   EXPECT_EQ(Store.TagCount, 0);
 }
 
+// Empty texts take no room in a block: a file of nothing else has none.
+TEST_F(StoreTest, AFileOfEmptyCommentsAndLinksReadsBack) {
+  Read("; empty tags only\r\n[COMMENT]\r\n[altlist]\r\n");
+  EXPECT_EQ(Entries(), (std::vector<Kept>{{"", TagComment}, {"", TagAltList}}));
+}
+
 TEST_F(StoreTest, ASecondFileReplacesTheFirst) {
   Read("one\r\ntwo\r\n");
   Read("three\r\n");

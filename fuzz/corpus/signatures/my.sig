@@ -1,0 +1,3 @@
+--
+Jane Doe <jane@doe.org>    @P @V
+Sent @D at @T (@Z), file @F, @@home

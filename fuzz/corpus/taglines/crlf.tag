@@ -1,0 +1,4 @@
+First tagline
+Second tagline
+[COMMENT]Windows file
+Last one without an end
