@@ -26,11 +26,10 @@
 
 namespace {
 
+// Twenty lines, the viewer's page: a quoted clear-signed message (made
+// once by gpg with the demo key of Alice) and a tagline.
 const char ReplyText[] =
-    "Hello Alice,\r\n"
-    "\r\n"
-    "thanks for the note. You wrote:\r\n"
-    "\r\n"
+    "Hello Alice, thanks for the note. You wrote:\r\n"
     " AA> -----BEGIN PGP SIGNED MESSAGE-----\r\n"
     " AA> Hash: SHA256\r\n"
     " AA>\r\n"
@@ -48,11 +47,7 @@ const char ReplyText[] =
     " AA> =6gUE\r\n"
     " AA> -----END PGP SIGNATURE-----\r\n"
     "\r\n"
-    "Thursday at ten is fine; I will be there with the contract.\r\n"
-    "Both of your keys are in my ring now.\r\n"
-    "\r\n"
-    "Jo\r\n"
-    "\r\n"
+    "Thursday at ten is fine; both of your keys are in my ring now.  Jo\r\n"
     "... A backup is the copy you wish you had made yesterday.\r\n";
 
 const char TaglineText[] =
