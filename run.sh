@@ -9,6 +9,8 @@ cat <<EOT
 Orvenix is $bin/orvenix (its pgp command beside it: $bin/pgp).
 To use it from your mail client, make it the editor, for mutt and NeoMutt:
     set editor="$bin/orvenix"
+    set edit_headers=yes
+(README.md, "Using Orvenix from your mail client", has the rest.)
 EOT
 if [ $# -ge 1 ]; then
   exec "$bin/orvenix" "$@"

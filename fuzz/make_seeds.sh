@@ -21,6 +21,7 @@ gpg --quick-add-uid "$jane" "Jane D. <jd@example.net>"
 gpg --quick-gen-key "Bob Smith <bob@example.com>" rsa2048 default never
 
 gpg --export >"$corpus/keyring/gpg-pubring.pgp"
+cp "$home/pubring.kbx" "$corpus/keyring/gpg-pubring.kbx"
 gpg --export-secret-keys "Jane Doe" >"$corpus/keyring/gpg-secring.pgp"
 gpg --export-secret-subkeys "Jane Doe" >"$corpus/keyring/gpg-stubs.pgp"
 cp "$corpus/keyring/gpg-pubring.pgp" "$corpus/keyring/gpg-stubs.pgp" "$corpus/pgp_packets/"

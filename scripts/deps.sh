@@ -2,7 +2,8 @@
 # Installs what the build, the tests and the program need on Debian, and
 # the further packages named as arguments (bench/all.sh: less).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang "$@")
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang
+          mutt neomutt "$@")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

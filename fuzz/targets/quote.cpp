@@ -1,11 +1,13 @@
 // The quote prefix taken off any message in its place and put back, as
-// decrypting does: the message becomes its unquoted copy, keeps its lines,
-// and nothing is left beside it or in the work directory.
+// decrypting does: the message becomes its mail headers (kept as they are)
+// and the unquoted copy of its body, keeps its lines, and nothing is left
+// beside it or in the work directory.
 #include <algorithm>
 
 #include "fuzz_support.h"
 #include "keys/armour.h"
 #include "launch/pgpcommand.h"
+#include "run/mail_headers.h"
 #include "run/runstate.h"
 #include "util/textfile.h"
 
@@ -37,17 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run.MessageExt = ".TMP";
   Run.MessageFile = message;
   Run.GivenMessageFile = dir + "/REPLY.ASC";
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const size_t headers = MailHeaderLength(bytes);
+  // What the body alone gives, behind the headers as they are.
+  const std::string body = copy + ".body";
+  FuzzWriteFile(body, bytes.substr(headers));
+  std::string prefix;
+  FUZZ_CHECK(CopyUnquoted(body, copy, prefix));
+  const std::string expected = bytes.substr(0, headers) + FuzzReadFile(copy);
+  m.Erase(body);
+  FuzzWriteFile(copy, expected);
+  const size_t lines = std::max<size_t>(LineCount(copy), 1);
   FuzzWriteFile(message, data, size);
 
-  std::string prefix;
-  FUZZ_CHECK(CopyUnquoted(message, copy, prefix));
-  const size_t lines = std::max<size_t>(LineCount(copy), 1);
   std::string stripped;
   FUZZ_CHECK(StripQuotePrefix(message, stripped));
   FUZZ_CHECK(stripped == prefix);
-  FUZZ_CHECK(FuzzReadFile(message) == FuzzReadFile(copy));
+  FUZZ_CHECK(FuzzReadFile(message) == expected);
   FUZZ_CHECK(RestoreQuotePrefix(message, stripped));
   FUZZ_CHECK(LineCount(message) == lines);
+  FUZZ_CHECK(!MailHeadersHeld());
 
   std::vector<std::string> names;
   FUZZ_CHECK(m.ListDir(dir, names) && names == std::vector<std::string>{"REPLY.TMP"});

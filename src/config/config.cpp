@@ -158,8 +158,13 @@ void SetConfigDefaults(ConfigRecord& record, ColorTable& table, std::vector<Conf
   SetDefault(record, ConfigField::SpellCommand, speller.empty() ? speller : speller + " @F",
              tooLong);
 
-  SetDefault(record, ConfigField::SecretRing, Run.PgpPath + "SECRING.PGP", tooLong);
-  SetDefault(record, ConfigField::PublicRing, Run.PgpPath + "PUBRING.PGP", tooLong);
+  // A GnuPG home without PGP 2.x rings: its keybox is both rings.
+  const std::string keybox = Run.PgpPath + "pubring.kbx";
+  const bool gnupg = FileExists(keybox) && !FileExists(Run.PgpPath + "PUBRING.PGP");
+  SetDefault(record, ConfigField::SecretRing, gnupg ? keybox : Run.PgpPath + "SECRING.PGP",
+             tooLong);
+  SetDefault(record, ConfigField::PublicRing, gnupg ? keybox : Run.PgpPath + "PUBRING.PGP",
+             tooLong);
   std::string pgp = Run.PgpPath + "pgp";
   if (!FileExists(pgp)) {
     std::string dir, name, ext, hit;

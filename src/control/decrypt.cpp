@@ -17,6 +17,7 @@
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "tui/interface.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -91,6 +92,8 @@ bool TakePlainText(const std::string& output, const PgpBlock* block, const std::
 }  // namespace
 
 void DecryptMessage() {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   PgpCall call;
   if (!BuildPgpCall(PgpAction::Decrypt, PgpRequest(), call)) return;
   // The message as it is, to be put back whole when no decryption comes of
@@ -138,6 +141,8 @@ void DecryptMessage() {
 }
 
 void VerifyMessage() {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   const std::string work = PgpWorkFile();
   WipeIfThere(work);
   if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "config/config_screen.h"
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
@@ -14,6 +15,7 @@
 #include "keys/armour.h"
 #include "keys/keymenu.h"
 #include "keys/keyselect.h"
+#include "keys/ringfile.h"
 #include "keys/spelling.h"
 #include "launch/pgpoutput.h"
 #include "launch/runner.h"
@@ -57,22 +59,16 @@ void Fail(uint8_t x, uint8_t y, const std::string& text) {
   MessageBox(x, y, text);
 }
 
-// A ring path names a regular file that can be read.
-bool RingFileThere(const std::string& path) {
-  Machine& m = M();
-  int h;
-  if (path.empty() || m.FileOpen(path, OpenMode::Read, h) != DosOk) return false;
-  m.FileClose(h);
-  return true;
-}
-
+// Asks until path names a key ring (packets or a keybox, keys or none);
+// what is wrong with any other file is said with its name.
 void AskRingPath(const std::string& prompt, const std::string& hint, std::string& path,
-                 const std::string& missing) {
+                 bool secret) {
   for (;;) {
     DialogColors = DialogColorsMagenta;
     InputLineWithHint(10, prompt, hint, path, 79, EditPlain);
-    if (RingFileThere(path)) return;
-    Fail(10, 10, missing);
+    const std::string trouble = RingTrouble(path, secret, false);
+    if (trouble.empty()) return;
+    Fail(10, 10, trouble);
   }
 }
 
@@ -90,6 +86,8 @@ bool MainMenuLoop() {
     abort = false;
     MainMenu.MenuRun();
     if (!MainMenu.Cancelled) RunMainMenuItem(MainMenu.Selected, abort);
+    if (!PutMailHeadersBack())
+      Fail(10, 10, "Unable to put the mail headers back on " + Run.MessageFile + "!");
     if (MainMenu.Cancelled) {
       if (Run.MessageDecrypted) {
         ErrorBeep();
@@ -249,10 +247,8 @@ void EncryptToSeveral(bool sign) {
 }
 
 void EditRingPaths() {
-  AskRingPath("Pubkey: ", "Current public keyring to use", Run.PubRingPath,
-              "Specified public key does not exist!");
-  AskRingPath("Seckey: ", "Current secret keyring to use", Run.SecRingPath,
-              "Specified secret key does not exist!");
+  AskRingPath("Pubkey: ", "Current public keyring to use", Run.PubRingPath, false);
+  AskRingPath("Seckey: ", "Current secret keyring to use", Run.SecRingPath, true);
 }
 
 void ResetMainMenu() {

@@ -4,6 +4,7 @@
 #include "config/config_screen.h"
 #include "msgtools/info_screens.h"
 #include "control/main_menu.h"
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/startup.h"
@@ -110,6 +111,14 @@ void CloseScreen() {
   MainWindow.WindowClose(1);
   ClockWindow = nullptr;
   M().EndFullScreen();
+  if (!PutMailHeadersBack()) {
+    // Not lost: the user can put them back by hand.
+    Machine& m = M();
+    m.TextAttr = 12;
+    m.ConsoleWriteLn("Unable to put the mail headers back on " + Run.MessageFile + "! They were:");
+    m.TextAttr = 7;
+    m.ConsoleWrite(HeldMailHeaders());
+  }
   EndRun();
 }
 
@@ -126,6 +135,7 @@ void TerminateScreenRun() {
     if (M().KindOf(MessageOriginal) == PathKind::Regular) ReplaceMessage(MessageOriginal);
     MessageOriginal.clear();
   }
+  PutMailHeadersBack();
   TerminateRun();
 }
 

@@ -61,8 +61,30 @@ std::string UserHome() {
   return AddBackslash(DirWithoutBackslash(home));
 }
 
+// A directory there, links followed.
+bool DirectoryThere(const std::string& dir) {
+  FoundFile found;
+  return M().FindFirst(DirWithoutBackslash(dir), AttrDirectory, found) &&
+         (found.Attr & AttrDirectory);
+}
+
+// The GnuPG home: GNUPGHOME, else ~/.gnupg/.
+std::string GnupgHome() {
+  std::string home = EnvValue("GNUPGHOME");
+  if (home.empty()) return UserHome() + ".gnupg/";
+  return AddBackslash(M().MakeAbsolute(home));
+}
+
 void SetPgpPath() {
   std::string value = EnvValue("PGPPATH");
+  if (value.empty() && !DirectoryThere(UserHome() + ".pgp/")) {
+    // The keys a user keeps with GnuPG are the ones to use; no warning.
+    const std::string gnupg = GnupgHome();
+    if (gnupg.size() <= RunPathMax && DirectoryThere(gnupg)) {
+      Run.PgpPath = gnupg;
+      return;
+    }
+  }
   if (!value.empty()) {
     std::string path = AddBackslash(M().MakeAbsolute(value));
     if (path.size() <= RunPathMax) {

@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "launch/pgpcommand.h"
 #include "platform/machine.h"
 #include "tui/dialogs.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 #include "util/text.h"
 #include "util/textfile.h"
@@ -58,18 +60,6 @@ std::string TrimBlanksAndTabs(const std::string& line) {
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
   return line.substr(0, end);
-}
-
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  Machine& m = M();
-  bytes.clear();
-  int h;
-  if (m.FileOpen(path, OpenMode::Read, h) != DosOk) return false;
-  char buffer[8192];
-  long got;
-  while ((got = m.FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(got));
-  m.FileClose(h);
-  return got == 0;
 }
 
 // Where each line starts, as TextReader divides the bytes; one more entry
@@ -151,6 +141,11 @@ bool CopyUnquoted(const std::string& source, const std::string& destination, std
 }
 
 bool StripQuotePrefix(const std::string& message, std::string& prefix) {
+  BodyOnly body(message);
+  if (!BodyReadyOrSay(body)) {
+    prefix.clear();
+    return false;
+  }
   bool ok = RewriteMessage(
       message, [&](const std::string& work) { return CopyUnquoted(message, work, prefix); },
       "I can't find the file without the quotes! Report to author!");
@@ -161,6 +156,8 @@ bool StripQuotePrefix(const std::string& message, std::string& prefix) {
 
 bool RestoreQuotePrefix(const std::string& message, const std::string& prefix) {
   if (prefix.empty()) return true;
+  BodyOnly body(message);
+  if (!BodyReadyOrSay(body)) return false;
   const std::string quote = QuoteOf(prefix);
   auto write = [&](const std::string& work) {
     TextReader in;
@@ -215,7 +212,7 @@ bool SpliceBlockText(const std::string& original, size_t first, size_t last,
                      const std::string& plain, const std::string& prefix,
                      const std::string& destination) {
   std::string bytes;
-  if (!ReadWhole(original, bytes)) return false;
+  if (!ReadWholeFile(original, bytes)) return false;
   std::vector<size_t> starts = LineStarts(bytes);
   const size_t lines = starts.size() - 1;
   if (first > last || last >= lines) return false;
@@ -230,6 +227,10 @@ bool SpliceBlockText(const std::string& original, size_t first, size_t last,
     Requote(line, quote);
     out.WriteLine(line);
   }
-  out.Write(bytes.substr(starts[last + 1]));
+  const std::string rest = bytes.substr(starts[last + 1]);
+  // With no text put in, a lone CR before the block and an LF after it
+  // would become one line end: the CR's line takes CR LF.
+  if (!rest.empty() && rest[0] == '\n' && out.LastWritten() == '\r') out.Write("\n");
+  out.Write(rest);
   return out.Close();
 }

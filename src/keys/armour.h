@@ -1,6 +1,7 @@
 // Armour repair and quoted messages: mending armour lines that mail
 // software altered, finding the quote prefix in front of a PGP block,
 // taking it off before PGP reads the block and putting it back afterwards.
+// The two that rewrite the message work on its body (run/mail_headers.h).
 //
 // Files are read and written as text files: lines are kept whole whatever
 // their length, written in the line ends of the file they come from, and

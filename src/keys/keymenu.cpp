@@ -7,10 +7,12 @@
 #include "keys/keyselect.h"
 #include "launch/pgpcommand.h"
 #include "platform/machine.h"
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "tui/dialogs.h"
 #include "tui/menutable.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 #include "util/textfile.h"
 
@@ -59,12 +61,14 @@ void OnPublicKey(PgpAction action, const std::string& hint) {
 // starts a line of its own); the copy then takes the message's place.  On
 // a failure the message stays as it was.
 bool AppendToMessage(const std::string& source) {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return false;
   const std::string work = Run.WorkDir + "Orvenix.KEY";
   WipeIfThere(work);
   bool ok = CopyFile(Run.MessageFile, work);
   TextReader in;
   TextWriter out;
-  ok = ok && in.Open(source) && out.Append(work);
+  ok = ok && in.Open(source) && out.Append(work, HeldMailHeaderStyle());
   std::string line;
   while (ok && in.ReadLine(line)) ok = out.WriteLine(line);
   ok = out.Close() && ok;

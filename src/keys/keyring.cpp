@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "keys/keygrip.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "util/dates.h"
@@ -487,9 +488,22 @@ struct RingScan {
   bool OpenPgpKey = false;  // the key certificate read last is version 4 or later
   bool Failure = false;     // a packet that has no place in a ring
   bool Stopped = false;     // the ring ended inside a packet, or memory ran out
+  // A keybox read as the secret ring: the directory the keygrips of a
+  // block's keys are looked for in, and whether one was found there.
+  const std::string* GripDir = nullptr;
+  bool BlockHasSecret = false;
 
   RingScan(const Matcher& match, KeyList& list, int32_t& count)
       : Match(match), List(list), Count(count) {}
+
+  // The secret part of a key of the block is in the home when the file its
+  // keygrip names is.
+  void NoteGrip(const uint8_t* publicPart, size_t length) {
+    if (!GripDir || BlockHasSecret) return;
+    std::string grip;
+    BlockHasSecret = KeygripOf(publicPart, length, grip) &&
+                     M().KindOf(*GripDir + grip + ".key") == PathKind::Regular;
+  }
 
   // A key certificate of length bytes at body; false when it is cut short.
   bool OnKey(RingWindow& w, int64_t body, uint32_t length, bool isSecret) {
@@ -500,6 +514,7 @@ struct RingScan {
       if (r == V4Result::Damaged) return false;
       KeyPending = r == V4Result::Key;
       OpenPgpKey = true;
+      if (KeyPending && GripDir) NoteGrip(Key.Public.data() + 3, Key.Public.size() - 3);
     } else if (*version > 4) {
       // A later OpenPGP key format: its packets are skipped by their
       // lengths, and it is not listed.
@@ -544,11 +559,11 @@ struct RingScan {
     return true;
   }
 
-  // Walks the packets of the window from its start to its end, or until a
-  // packet fails the scan or is cut short.
-  void Walk(RingWindow& w) {
-    int64_t pos = 0;
-    while (pos < w.Size() && !Failure && !Stopped) {
+  // Walks the packets of the window from from to to, or until a packet
+  // fails the scan or is cut short.
+  void Walk(RingWindow& w, int64_t from, int64_t to) {
+    int64_t pos = from;
+    while (pos < to && !Failure && !Stopped) {
       // The CTB and as much of a length field as the ring holds.
       size_t have = 0;
       const uint8_t* h = w.Peek(pos, 1 + 8, have);
@@ -626,13 +641,65 @@ struct RingScan {
           if (!OpenPgpKey) {
             Failure = true;
           } else if (readLength()) {
-            pos = at + fieldSize + length;
+            const int64_t body = at + fieldSize;
+            if (GripDir && type == PktPublicSubkey && length <= MaxPublicPart) {
+              const uint8_t* sub = w.Need(body, length);
+              if (sub) NoteGrip(sub, length);
+            }
+            pos = body + length;
           }
           break;
         default:
           Failure = true;
           break;
       }
+    }
+    // A packet that runs past the end of its block.
+    if (pos > to) Stopped = true;
+  }
+
+  // GnuPG's keybox: a header blob, then blobs of which the OpenPGP ones
+  // (type 2) each hold one key block at an offset of their own.  Ephemeral
+  // blobs are not listed, as gpg lists them not.  As the secret ring, a
+  // block is listed when one of its keys has its secret part in the home.
+  void WalkKeybox(RingWindow& w) {
+    int64_t pos = 0;
+    while (pos < w.Size() && !Failure && !Stopped) {
+      const uint8_t* b = w.Need(pos, 8);
+      const uint32_t length = b ? Be32(b) : 0;
+      if (!b || length < 8 || length > w.Size() - pos) {
+        Failure = true;  // a damaged keybox: what came before stands
+        break;
+      }
+      const uint8_t type = b[4];
+      const bool ephemeral = Be16(b + 6) & 2;
+      if (type == 2 && !ephemeral) {
+        b = w.Need(pos, 16);
+        const uint32_t offset = b ? Be32(b + 8) : 0, size = b ? Be32(b + 12) : 0;
+        if (!b || offset > length || size > length - offset) {
+          Failure = true;
+          break;
+        }
+        KeyEntry* before = Tail;
+        const int32_t countBefore = Count;
+        KeyPending = HaveFirst = OpenPgpKey = BlockHasSecret = false;
+        Walk(w, pos + offset, pos + offset + size);
+        Stopped = false;  // a block cut short ends at its blob
+        KeyEntry* first = before ? before->Next : List.First;
+        if (GripDir && !BlockHasSecret) {
+          while (first) {
+            KeyEntry* next = first->Next;
+            delete first;
+            first = next;
+          }
+          (before ? before->Next : List.First) = nullptr;
+          Tail = before;
+          Count = countBefore;
+        } else if (GripDir) {
+          for (KeyEntry* e = first; e; e = e->Next) e->IsSecret = true;
+        }
+      }
+      pos += length;
     }
   }
 };
@@ -649,8 +716,12 @@ void FreeKeyList(KeyList& list) {
   }
 }
 
+bool IsKeyboxHeader(const uint8_t* head, size_t size) {
+  return size >= 12 && head[4] == 1 && head[5] == 1 && memcmp(head + 8, "KBXf", 4) == 0;
+}
+
 bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, KeyList& list,
-                 int32_t& count) {
+                 int32_t& count, bool secretRing) {
   FreeKeyList(list);
   count = 0;
   // Only a regular file is opened: a pipe or a device would block or never
@@ -664,9 +735,18 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
   int64_t size = M().FileSize(handle);
   Matcher match(searchText);
   RingScan scan(match, list, count);
+  // The keys' secret parts are kept beside a keybox.
+  std::string dir = ringFile.substr(0, ringFile.rfind('/') + 1) + "private-keys-v1.d/";
   if (size > 0) {
     RingWindow window(handle, size);
-    scan.Walk(window);
+    size_t have = 0;
+    const uint8_t* head = window.Peek(0, 12, have);
+    if (head && IsKeyboxHeader(head, have)) {
+      if (secretRing) scan.GripDir = &dir;
+      scan.WalkKeybox(window);
+    } else {
+      scan.Walk(window, 0, size);
+    }
   }
   M().FileClose(handle);
   return !scan.Failure && count > 0;

@@ -1,6 +1,7 @@
 // The key-ring reader: one pass over a PGP key ring (PGP 2.x certificates
-// or OpenPGP packets as GnuPG writes them) that lists the keys that match a
-// search text.  Rings are only read.
+// or OpenPGP packets as GnuPG writes them, in a packet file or in GnuPG's
+// keybox) that lists the keys that match a search text.  Rings are only
+// read.
 //
 // The matching rule, which the pgp command keeps as well (tools/pgp/lookup):
 //   - an empty text matches every key;
@@ -46,8 +47,17 @@ struct KeyList {
 // characters are used).  The list and count are set in every case; an
 // earlier content of the list is released first.  True when the scan ended
 // without failure and found at least one key.
+//
+// The ring is a packet file or GnuPG's keybox, told by its content: the key
+// block of each OpenPGP blob of a keybox is read by the same rules, in the
+// keybox's order.  As the secret ring (secretRing), a keybox lists the keys
+// whose secret part its GnuPG home holds: a key or subkey whose keygrip
+// names a file in private-keys-v1.d beside it; they are listed as secret.
 bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, KeyList& list,
-                 int32_t& count);
+                 int32_t& count, bool secretRing = false);
+// The first bytes of a file are those of a keybox's header blob (type 1,
+// version 1, "KBXf").
+bool IsKeyboxHeader(const uint8_t* head, size_t size);
 // Releases every entry, front to back, and leaves the list empty.
 void FreeKeyList(KeyList& list);
 

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "run/runstate.h"
 #include "keys/keyring.h"
+#include "keys/ringfile.h"
 #include "tui/dialogs.h"
 #include "tui/menu.h"
 #include "tui/screen.h"
@@ -47,14 +48,14 @@ std::string PickedKeyText(const KeyEntry& key) {
 
 // The prompt loop of both key questions.
 void AskForKey(const std::string& hint, std::string& keyText, ChosenKey& chosen,
-               const std::string& ring, const std::string& noMatch) {
+               const std::string& ring, bool secret, const std::string& noMatch) {
   chosen = ChosenKey();
   for (;;) {
     DialogColors = DialogColorsBlue;
     InputLineWithHint(10, "UserId: ", hint, keyText, KeyTextMax, EditWords);
     std::string picked;
     if (!keyText.empty() && keyText[0] == '?')
-      keyText = PickKeyFromList(keyText.substr(1), ring, picked);
+      keyText = PickKeyFromList(keyText.substr(1), ring, picked, secret);
     if (keyText.empty()) return;
     if (keyText[0] == '?') continue;
     // A key picked from the list is that key, whatever else its text fits.
@@ -65,12 +66,14 @@ void AskForKey(const std::string& hint, std::string& keyText, ChosenKey& chosen,
 
     KeyList list;
     int32_t count = 0;
-    bool found = ReadKeyRing(keyText, ring, list, count);
+    bool found = ReadKeyRing(keyText, ring, list, count, secret);
     const std::string first = list.First ? ExactKeyText(*list.First) : std::string();
     FreeKeyList(list);
     if (!found) {
+      // A ring that gives no keys at all is named with what is wrong.
+      const std::string trouble = RingTrouble(ring, secret);
       DialogColors = DialogColorsRed;
-      MessageBox(10, 10, noMatch);
+      MessageBox(10, 10, trouble.empty() ? noMatch : trouble);
       continue;
     }
     bool accepted = count == 1;
@@ -95,11 +98,11 @@ void AskForKey(const std::string& hint, std::string& keyText, ChosenKey& chosen,
 void ChooseSecretKey() {
   if (!Config.ConfirmPrivateKey()) return;
   AskForKey("This is your private key name", Run.SecretUserId, Run.SecretKey, Run.SecRingPath,
-            "No secret key matches entry. Use ? to view list.");
+            true, "No secret key matches entry. Use ? to view list.");
 }
 
 void ChoosePublicKey(const std::string& hint, std::string& keyText, ChosenKey& chosen) {
-  AskForKey(hint, keyText, chosen, Run.PubRingPath,
+  AskForKey(hint, keyText, chosen, Run.PubRingPath, false,
             "No public key matches entry. Use ? to view list.");
 }
 
@@ -114,13 +117,14 @@ std::string PickKeyFromList(const std::string& searchText, const std::string& ri
 }
 
 std::string PickKeyFromList(const std::string& searchText, const std::string& ring,
-                            std::string& pickedId) {
+                            std::string& pickedId, bool secret) {
   pickedId.clear();
   KeyList keys;
   int32_t count = 0;
-  if (!ReadKeyRing(searchText, ring, keys, count)) {
+  if (!ReadKeyRing(searchText, ring, keys, count, secret)) {
+    const std::string trouble = RingTrouble(ring, secret);
     DialogColors = DialogColorsRed;
-    MessageBox(10, 10, "Unable to find matches in keyring!");
+    MessageBox(10, 10, trouble.empty() ? "Unable to find matches in keyring!" : trouble);
     FreeKeyList(keys);
     return "?";
   }

@@ -20,9 +20,10 @@ void ChoosePublicKey(const std::string& hint, std::string& keyText);
 // The key list window for the keys of ring that match searchText: the
 // chosen key's text, "?" + searchText when the list was cancelled, or "?"
 // when no key matches.  pickedId is ExactKeyText of the key picked, or
-// empty.
+// empty.  A ring that gives no keys at all is named with what is wrong
+// with it, as the public or (secret) the secret ring.
 std::string PickKeyFromList(const std::string& searchText, const std::string& ring,
-                            std::string& pickedId);
+                            std::string& pickedId, bool secret = false);
 std::string PickKeyFromList(const std::string& searchText, const std::string& ring);
 // The key list's select hook: the highlighted key's details.
 void ShowKeyDetails();

@@ -6,6 +6,7 @@
 #include "launch/macros.h"
 #include "launch/runner.h"
 #include "tui/dialogs.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -15,6 +16,8 @@ void CheckSpelling() {
     MessageBox(10, 10, "No spelling checker is set; choose one in the configuration.");
     return;
   }
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   NoteEditorAtWork(true);
   RunProgram(ExpandMacros(Config.SpellCommand(), MacroMode::CommandLine), Config.SwapOnSpell(),
              false, true);

@@ -3,6 +3,7 @@
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "tui/dialogs.h"
+#include "tui/refuse.h"
 #include "util/files.h"
 
 bool TakeOutputAsMessage(const std::string& output, bool isNew, const std::string& missing) {
@@ -26,6 +27,8 @@ bool TakeAscOutput(const std::string& output, bool isNew) {
 }
 
 bool RunArmouringCall(PgpAction action, const PgpRequest& request) {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return false;
   PgpCall call;
   if (!BuildPgpCall(action, request, call)) return false;
   bool isNew = RunPgpCall(call);

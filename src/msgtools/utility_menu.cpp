@@ -167,6 +167,8 @@ void ArmourFileIntoMessage(std::string& fileName) {
     Fail(10, 10, "The file " + file + " does not exist!");
     return;
   }
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   PgpRequest request;
   request.File = file;
   PgpCall call;
@@ -183,6 +185,8 @@ void ArmourFileIntoMessage(std::string& fileName) {
 }
 
 void ArmourMessage() {
+  BodyOnly body;
+  if (!BodyReadyOrSay(body)) return;
   SpellingStep();
   PgpCall call;
   if (!BuildPgpCall(PgpAction::ArmourMessage, PgpRequest(), call)) return;

@@ -1,6 +1,7 @@
 #include "taglines/message_append.h"
 
 #include "platform/machine.h"
+#include "run/mail_headers.h"
 
 MessageAppend::~MessageAppend() {
   if (Handle >= 0) Undo();
@@ -24,6 +25,7 @@ bool MessageAppend::Open(const std::string& path, bool create) {
     if (!create || m.FileOpen(path, OpenMode::CreateNew, h) != DosOk) return false;
     Handle = h;
     Created = true;
+    Style = HeldMailHeaderStyle();
     return true;
   }
   if (m.FileOpen(path, OpenMode::ReadWrite, h) != DosOk) return false;
@@ -34,6 +36,7 @@ bool MessageAppend::Open(const std::string& path, bool create) {
     Close();
     return false;
   }
+  if (Size == 0) Style = HeldMailHeaderStyle();
   At = Size;
   uint8_t last = 0;
   if (At > 0) {

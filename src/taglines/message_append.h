@@ -19,6 +19,8 @@ class MessageAppend {
   MessageAppend& operator=(const MessageAppend&) = delete;
 
   // Opens the message; a missing one is created (mode 0600) when create.
+  // An empty message whose mail headers are set aside takes their line
+  // ends.
   bool Open(const std::string& path, bool create);
   // The message's line end: LF when its first line ends in LF alone.
   const char* LineEndText() const { return LineEndBytes(Style); }

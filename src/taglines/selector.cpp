@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "launch/macros.h"
 #include "platform/machine.h"
+#include "run/mail_headers.h"
 #include "run/runstate.h"
 #include "taglines/list_view.h"
 #include "taglines/message_append.h"
@@ -295,8 +296,9 @@ struct Selector {
 void AppendTagline(const std::string& messageFile, const std::string& chosen) {
   const std::string tagline =
       chosen.compare(0, 4, TaglinePrefix) == 0 ? chosen : TaglinePrefix + ExpandMacros(chosen);
+  BodyOnly body(messageFile);
   MessageAppend out;
-  if (out.Open(messageFile, true) && out.Write(out.LineEndText() + tagline)) {
+  if (body.Ready() && out.Open(messageFile, true) && out.Write(out.LineEndText() + tagline)) {
     Run.TaglineOnMessage = true;
     return;
   }

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "launch/macros.h"
 #include "platform/machine.h"
+#include "run/mail_headers.h"
 #include "taglines/message_append.h"
 #include "util/text.h"
 #include "util/textfile.h"
@@ -80,6 +81,8 @@ bool AppendSignatureFile(const std::string& signatureFile, const std::string& me
     if (in.Failed()) return false;
   }
 
+  BodyOnly body(messageFile);
+  if (!body.Ready()) return false;
   MessageAppend out;
   if (!out.Open(messageFile, false)) return false;
   const std::string lineEnd = out.LineEndText();

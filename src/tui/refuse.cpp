@@ -1,6 +1,7 @@
 #include "tui/refuse.h"
 
 #include "platform/machine.h"
+#include "run/runstate.h"
 #include "tui/dialogs.h"
 
 void ShowCanNotUse(const std::string& value) {
@@ -15,5 +16,12 @@ void ShowCanNotUse(const std::string& value) {
 bool FitsOrRefuse(const std::string& value, size_t limit) {
   if (value.size() <= limit) return true;
   ShowCanNotUse(value);
+  return false;
+}
+
+bool BodyReadyOrSay(const BodyOnly& body) {
+  if (body.Ready()) return true;
+  DialogColors = DialogColorsRed;
+  MessageBox(5, 10, "Unable to set the mail headers of " + Run.MessageFile + " aside!");
   return false;
 }

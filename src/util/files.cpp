@@ -160,6 +160,18 @@ bool WipeFile(const std::string& name) {
   return true;
 }
 
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  Machine& m = M();
+  bytes.clear();
+  int h;
+  if (m.FileOpen(name, OpenMode::Read, h) != DosOk) return false;
+  char buffer[8192];
+  long got;
+  while ((got = m.FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(got));
+  m.FileClose(h);
+  return got == 0;
+}
+
 bool CreateFreshFile(const std::string& dir, std::string& made) {
   Machine& m = M();
   for (int attempt = 0; attempt < 100; ++attempt) {

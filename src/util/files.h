@@ -15,6 +15,9 @@ bool RenameFile(const std::string& oldName, const std::string& newName);
 // length.  Sources are opened for reading and writing (DOS style), so a
 // read-only source gives false.
 bool AppendFile(const std::string& source, const std::string& destination);
+// The whole file into bytes (links followed); false when it cannot be
+// opened or a read fails.
+bool ReadWholeFile(const std::string& name, std::string& bytes);
 // Creates the destination as an exact copy; a failed copy leaves no
 // destination behind.
 bool CopyFile(const std::string& source, const std::string& destination);

@@ -125,6 +125,7 @@ bool TextWriter::Create(const std::string& path, LineEnd style) {
   Close();
   Failed = false;
   Ending = style;
+  Last = 0;
   int h;
   if (M().FileOpen(path, OpenMode::Create, h) != DosOk) return false;
   Handle = h;
@@ -134,6 +135,7 @@ bool TextWriter::Create(const std::string& path, LineEnd style) {
 bool TextWriter::Append(const std::string& path, LineEnd fresh) {
   Close();
   Failed = false;
+  Last = 0;
   Machine& m = M();
   int h;
   if (m.KindOf(path) == PathKind::None) {
@@ -174,7 +176,11 @@ bool TextWriter::Append(const std::string& path, LineEnd fresh) {
     return false;
   }
   Handle = h;
-  if (last != '\n' && last != '\r') Pending = LineEndBytes(Ending);
+  Last = char(last);
+  if (last != '\n' && last != '\r') {
+    Pending = LineEndBytes(Ending);
+    Last = Pending.back();
+  }
   return true;
 }
 
@@ -191,14 +197,20 @@ bool TextWriter::Flush() {
 bool TextWriter::Write(const std::string& text) {
   if (Handle < 0) return false;
   Pending += text;
+  if (!text.empty()) Last = text.back();
   if (Pending.size() >= 8192) Flush();
   return !Failed;
 }
 
 bool TextWriter::WriteLine(const std::string& line) {
   if (Handle < 0) return false;
-  Pending += line;
-  Pending += LineEndBytes(Ending);
+  // An empty line's LF right after a lone CR would be read as one CR LF
+  // with it: that line then takes CR LF.
+  if (line.empty() && Ending == LineEnd::Lf && LastWritten() == '\r')
+    Pending += "\r\n";
+  else
+    Pending += line + LineEndBytes(Ending);
+  Last = Pending.back();
   if (Pending.size() >= 8192) Flush();
   return !Failed;
 }

@@ -71,6 +71,8 @@ class TextWriter {
   bool Append(const std::string& path, LineEnd fresh = LineEnd::CrLf);
   bool Write(const std::string& text);  // no line end
   bool WriteLine(const std::string& line);
+  // The last byte written or appended after (0 at the start of a file).
+  char LastWritten() const { return Last; }
   // Writes what is pending and closes; false when any write failed.
   bool Close();
   bool IsOpen() const { return Handle >= 0; }
@@ -83,6 +85,7 @@ class TextWriter {
   bool Failed = false;
   LineEnd Ending = LineEnd::CrLf;
   std::string Pending;
+  char Last = 0;
 };
 
 // Adds every line of source to the end of destination as TextWriter::Append

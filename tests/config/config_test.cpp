@@ -44,6 +44,19 @@ class ConfigTest : public ScriptedTest {
   }
 };
 
+TEST_F(ConfigTest, AGnupgHomeDefaultsToItsKeyboxForBothRings) {
+  mkdir(Path("pgp").c_str(), 0700);
+  WriteFile(Dir + "/pgp/pubring.kbx", "");
+  SetConfigDefaults(Config, Colors);
+  EXPECT_EQ(Config.PublicRing(), Dir + "/pgp/pubring.kbx");
+  EXPECT_EQ(Config.SecretRing(), Dir + "/pgp/pubring.kbx");
+  // PGP 2.x rings beside it are the rings, as before.
+  WriteFile(Dir + "/pgp/PUBRING.PGP", "");
+  SetConfigDefaults(Config, Colors);
+  EXPECT_EQ(Config.PublicRing(), Dir + "/pgp/PUBRING.PGP");
+  EXPECT_EQ(Config.SecretRing(), Dir + "/pgp/SECRING.PGP");
+}
+
 TEST_F(ConfigTest, DefaultsAndFieldLayout) {
   SetConfigDefaults(Config, Colors);
   EXPECT_EQ(memcmp(Config.Bytes, ConfigHeaderText, 86), 0);

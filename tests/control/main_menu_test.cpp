@@ -400,9 +400,10 @@ TEST_F(MenuTest, TheTwentiethRecipientEndsTheList) {
   EXPECT_TRUE(Has(question, "Do you wish to proceed to sign & encrypt?")) << question;
 }
 
-TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
+TEST_F(MenuTest, RingPathsRepeatUntilTheFileIsARingAndReachPgp) {
   WriteFile(Path("other.pgp"), Fixture(true).Bytes);
-  std::string box;
+  WriteFile(Path("notes.txt"), "not a ring\r\n");
+  std::string missing, notRing, empty;
   PlayPgp = [&](const ProgramCall&) {
     WriteFile(Asc(), Armoured);
     return 0;
@@ -413,11 +414,17 @@ TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
   Settle();
   Rec.QueueKey(25);  // Ctrl-Y empties the field
   Type("nosuch");
-  Grab(box, 12);
+  Grab(missing, 12);
+  AnyKey();
+  Settle();
+  Rec.QueueKey(25);
+  Type("notes.txt");
+  Grab(notRing, 12);
   AnyKey();
   Settle();
   Rec.QueueKey(25);
   Type("");  // empty: still not a file
+  Grab(empty, 12);
   AnyKey();
   Settle();
   Rec.QueueKey(25);
@@ -426,7 +433,9 @@ TEST_F(MenuTest, RingPathsRepeatUntilTheFileExistsAndReachPgp) {
   Type("jane");
   Quit();
   EXPECT_EQ(RunScreen(), 0);
-  EXPECT_TRUE(Has(box, "Specified secret key does not exist!")) << box;
+  EXPECT_TRUE(Has(missing, "The secret key ring does not exist: nosuch")) << missing;
+  EXPECT_TRUE(Has(notRing, "The secret key ring is not a key ring: notes.txt")) << notRing;
+  EXPECT_TRUE(Has(empty, "The secret key ring does not exist: ")) << empty;
   EXPECT_EQ(::Run.SecRingPath, Path("other.pgp"));
   EXPECT_EQ(Config.SecretRing(), Path("pgp/SECRING.PGP"));
   ASSERT_EQ(PgpCalls().size(), 1u);

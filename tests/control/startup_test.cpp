@@ -111,6 +111,36 @@ TEST_F(StartupTest, MissingVariablesWarnWithShellAdviceAndFallBack) {
     EXPECT_EQ(e.path().filename().string().rfind("orvenix-", 0), std::string::npos) << e.path();
 }
 
+TEST_F(StartupTest, NoPgppathAndNoDotPgpTakesTheGnupgHome) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Dirs;  // made in HOME
+    std::string GnupgHome;          // GNUPGHOME, relative to HOME
+    std::string PgpPath;            // relative to HOME
+    bool Warned;
+  };
+  const Case cases[] = {
+      {"neither", {}, "", ".pgp/", true},
+      {"~/.gnupg", {".gnupg"}, "", ".gnupg/", false},
+      {"GNUPGHOME", {".gnupg", "keys"}, "keys", "keys/", false},
+      {"GNUPGHOME missing", {".gnupg"}, "none", ".pgp/", true},
+      {"~/.pgp first", {".pgp", ".gnupg"}, "", ".pgp/", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string home = Path("h-" + std::to_string(&c - cases));
+    std::filesystem::create_directories(home);
+    for (const std::string& d : c.Dirs) std::filesystem::create_directories(home + "/" + d);
+    ResetProgramState();
+    Rec.Transcript.clear();
+    Rec.Env = {{"HOME", home}, {"TZ", "EST5EDT"}, {"TEMP", Path("tmp")}};
+    if (!c.GnupgHome.empty()) Rec.Env["GNUPGHOME"] = home + "/" + c.GnupgHome;
+    EXPECT_EQ(Console({"orvenix"}), 1);
+    EXPECT_EQ(::Run.PgpPath, home + "/" + c.PgpPath);
+    EXPECT_EQ(Said("PGPPATH environmental variable is NOT set"), c.Warned);
+  }
+}
+
 TEST_F(StartupTest, WorkDirIsPrivateAndInTheFirstUsableParent) {
   Rec.Env["TEMP"] = Path("no/such/dir");
   Rec.Env["TMP"] = Path("tmp");

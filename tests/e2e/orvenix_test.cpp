@@ -331,7 +331,8 @@ TEST_F(OrvenixE2E, RingPathsAreCheckedShownAndUsed) {
   S.Keys({"C-y"});
   S.Type(S.Root() + "/nosuch.pgp");
   S.Keys({"Enter"});
-  ASSERT_TRUE(S.WaitFor("Specified secret key does not exist!")) << S.Describe();
+  ASSERT_TRUE(S.WaitFor("The secret key ring does not exist: " + S.Root() + "/nosuch.pgp"))
+      << S.Describe();
   S.Keys({"Space"});
   ASSERT_TRUE(S.WaitFor("Current secret keyring to use")) << S.Describe();
   S.Keys({"C-y"});

@@ -329,3 +329,25 @@ TEST_F(ArmourTest, FailuresLeaveTheMessageAndNoWorkFile) {
   InstallMachine(&Mach);
   ResetInterfaceState();
 }
+
+TEST_F(ArmourTest, SplicingKeepsEveryLineNextToALoneCarriageReturn) {
+  // The file's first line ends in LF alone, so new lines end in LF; the
+  // line before the block ends in a lone CR.  Each case: the text put in,
+  // what comes after the block, and the file expected.
+  struct Case {
+    std::string Plain, After, Expected;
+  };
+  const Case cases[] = {
+      {"\nx\n", "\nB\n", "A\nC\r\r\nx\n\nB\n"},
+      {"", "\nB\n", "A\nC\r\n\nB\n"},
+      {"x\n", "\nB\n", "A\nC\rx\n\nB\n"},
+      {"\n", "B\n", "A\nC\r\r\nB\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("orig"), "A\nC\r-----BEGIN PGP MESSAGE-----\nZ\n-----END PGP MESSAGE-----\n" +
+                                c.After);
+    WriteFile(Path("plain"), c.Plain);
+    ASSERT_TRUE(SpliceBlockText(Path("orig"), 2, 4, Path("plain"), "", Path("out")));
+    EXPECT_EQ(ReadFile(Path("out")), c.Expected) << c.Plain << "|" << c.After;
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "gpg_tool.h"
 #include "keyring_support.h"
+#include "keys/keygrip.h"
 #include "util/text.h"
 
 namespace {
@@ -221,4 +222,115 @@ TEST_F(KeyRingTest, KeyIdsOfMadeUpPacketsAgreeWithGpg) {
   for (const Key& k : Read("", r).Keys) ours.push_back(k.Id);
   EXPECT_EQ(ours.size(), std::size(bodies));
   EXPECT_EQ(ours, gpgIds);
+}
+
+// The keygrip of every key and subkey, against gpg's own.
+TEST_F(GpgRingTest, KeygripsAgreeWithGpg) {
+  std::string colons;
+  ASSERT_TRUE(RunTool(Gpg({"--with-colons", "--with-keygrip", "--list-keys"}), &colons));
+  std::vector<std::string> expected;
+  std::stringstream ss(colons);
+  for (std::string line; std::getline(ss, line);) {
+    auto f = ColonFields(line);
+    if (!f.empty() && f[0] == "grp") expected.push_back(f.at(9));
+  }
+  // The public parts of the key and subkey packets of the exported ring.
+  const std::string ring = ReadFile(Pub);
+  std::vector<std::string> computed;
+  for (size_t at = 0; at < ring.size();) {
+    const uint8_t ctb = uint8_t(ring[at]);
+    int tag;
+    size_t len = 0, head;
+    if (ctb & 0x40) {
+      tag = ctb & 0x3F;
+      const uint8_t b = uint8_t(ring[at + 1]);
+      if (b < 192) {
+        len = b;
+        head = 2;
+      } else if (b < 224) {
+        len = (size_t(b - 192) << 8) + uint8_t(ring[at + 2]) + 192;
+        head = 3;
+      } else {
+        len = size_t(uint8_t(ring[at + 2])) << 24 | size_t(uint8_t(ring[at + 3])) << 16 |
+              size_t(uint8_t(ring[at + 4])) << 8 | uint8_t(ring[at + 5]);
+        head = 6;
+      }
+    } else {
+      tag = (ctb >> 2) & 0x0F;
+      const int n = 1 << (ctb & 3);
+      for (int i = 0; i < n; ++i) len = len << 8 | uint8_t(ring[at + 1 + size_t(i)]);
+      head = 1 + size_t(n);
+    }
+    if (tag == 6 || tag == 14) {
+      std::string grip;
+      EXPECT_TRUE(KeygripOf(reinterpret_cast<const uint8_t*>(ring.data() + at + head), len, grip));
+      computed.push_back(grip);
+    }
+    at += head + len;
+  }
+  EXPECT_EQ(computed.size(), std::size(Listed) + 1);  // Jorg's subkey
+  EXPECT_EQ(computed, expected);
+  // Cut short, a key has no keygrip.
+  std::string grip;
+  const uint8_t cut[] = {4, 0, 0, 0, 0, 1, 0x08, 0x00, 0xFF};
+  EXPECT_FALSE(KeygripOf(cut, sizeof cut, grip));
+}
+
+// GnuPG's own keybox, read where gpg keeps it: the same keys as the packet
+// file gpg exports, and as the secret ring those whose secret part is in
+// the home.
+TEST_F(GpgRingTest, TheKeyboxGivesTheKeysOfItsBlobs) {
+  const std::string kbx = Home + "/pubring.kbx";
+  Scan packets = ScanFile("", Pub), box = ScanFile("", kbx);
+  EXPECT_TRUE(box.Result);
+  EXPECT_EQ(box.Keys, packets.Keys);
+  EXPECT_EQ(ScanFile("second uid", kbx).Keys, ScanFile("second uid", Pub).Keys);
+  Scan sec = ScanFile("", kbx, true);
+  ASSERT_EQ(sec.Keys.size(), packets.Keys.size());
+  for (size_t i = 0; i < sec.Keys.size(); ++i) EXPECT_EQ(sec.Keys[i], AsSecret(packets.Keys[i]));
+
+  // The keygrips of each key and its subkeys, as gpg gives them.
+  std::string colons;
+  ASSERT_TRUE(RunTool(Gpg({"--with-colons", "--with-keygrip", "--list-keys"}), &colons));
+  std::vector<std::vector<std::string>> grips;
+  std::stringstream ss(colons);
+  for (std::string line; std::getline(ss, line);) {
+    auto f = ColonFields(line);
+    if (!f.empty() && f[0] == "pub") grips.emplace_back();
+    if (!f.empty() && f[0] == "grp") grips.back().push_back(f.at(9));
+  }
+  ASSERT_EQ(grips.size(), Listed.size());
+  // A home that holds the secret part of Bob's primary key, of Jorg's
+  // subkey alone, and of no other key.
+  const std::string other = Home + "/other";
+  std::filesystem::create_directories(other + "/private-keys-v1.d");
+  std::filesystem::copy_file(kbx, other + "/pubring.kbx");
+  for (const std::string& grip : {grips[1][0], grips[2].at(1)})
+    std::filesystem::copy_file(Home + "/private-keys-v1.d/" + grip + ".key",
+                               other + "/private-keys-v1.d/" + grip + ".key");
+  sec = ScanFile("", other + "/pubring.kbx", true);
+  EXPECT_EQ(sec.Keys, (std::vector<Key>{AsSecret(packets.Keys[1]), AsSecret(packets.Keys[2])}));
+  EXPECT_FALSE(ScanFile("ann", other + "/pubring.kbx", true).Result);
+
+  // Blobs by their lengths: the header blob, then one for each key.
+  const std::string bytes = ReadFile(kbx);
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 4 <= bytes.size();) {
+    starts.push_back(at);
+    at += size_t(uint8_t(bytes[at])) << 24 | size_t(uint8_t(bytes[at + 1])) << 16 |
+          size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+  }
+  ASSERT_EQ(starts.size(), Listed.size() + 1);
+  // An ephemeral blob (gpg lists it not) is passed over.
+  std::string ephemeral = bytes;
+  ephemeral[starts[2] + 7] = char(ephemeral[starts[2] + 7] | 2);
+  WriteFile(other + "/eph.kbx", ephemeral);
+  Scan e = ScanFile("", other + "/eph.kbx");
+  ASSERT_EQ(e.Keys.size(), Listed.size() - 1);
+  EXPECT_EQ(e.Keys[1], packets.Keys[2]);
+  // Cut in the middle of a blob: the keys before it stand, the scan fails.
+  WriteFile(other + "/cut.kbx", bytes.substr(0, starts[4] + 40));
+  Scan cut = ScanFile("", other + "/cut.kbx");
+  EXPECT_FALSE(cut.Result);
+  EXPECT_EQ(cut.Keys, std::vector<Key>(packets.Keys.begin(), packets.Keys.begin() + 3));
 }

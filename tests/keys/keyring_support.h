@@ -80,10 +80,10 @@ class KeyRingTest : public ScriptedTest {
     InstallMachine(&Rec);
   }
 
-  Scan ScanFile(const std::string& search, const std::string& path) {
+  Scan ScanFile(const std::string& search, const std::string& path, bool secret = false) {
     KeyList list;
     Scan s;
-    s.Result = ReadKeyRing(search, path, list, s.Count);
+    s.Result = ReadKeyRing(search, path, list, s.Count, secret);
     for (KeyEntry* e = list.First; e; e = e->Next) {
       s.Keys.push_back({e->KeyId, e->UserId, e->KeyBits, e->Created, e->IsSecret, e->UserIdLost});
     }

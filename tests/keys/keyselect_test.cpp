@@ -1,6 +1,9 @@
 // The key prompts and the key list on a PGP 2.x ring and on rings made
 // packet by packet.
+#include <sys/stat.h>
+
 #include "keyring_support.h"
+#include "keys/ringfile.h"
 #include "screen_support.h"
 #include "util/text.h"
 
@@ -166,19 +169,48 @@ TEST_F(KeyPromptTest, NoMatchIsToldAndTheTextAskedAgain) {
     EXPECT_EQ(key, "");
     EXPECT_TRUE(Mach.ScriptDone());
   }
-  // A ring that cannot be read, or one the reader fails on, matches nothing.
-  const std::string bad[] = {Path("MISSING.PGP"), Path("COMMENT.PGP")};
-  WriteFile(bad[1], Fixture(false).Bytes + Old(14, "comment"));
-  for (const std::string& ring : bad) {
-    ::Run.PubRingPath = ring;
-    std::string message;
+  // A ring that gives no keys says which file and what is wrong, at the
+  // prompt and in the list; one the reader fails on after a key matches
+  // nothing.
+  mkdir(Path("DIR.PGP").c_str(), 0700);
+  WriteFile(Path("EMPTY.PGP"), "");
+  WriteFile(Path("ARMOUR.ASC"), "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n");
+  WriteFile(Path("SIGS.PGP"), Old(2, "sig"));
+  WriteFile(Path("COMMENT.PGP"), Fixture(false).Bytes + Old(14, "comment"));
+  struct Ring {
+    std::string File, Said;
+  };
+  const Ring rings[] = {
+      {"MISSING.PGP", "The public key ring does not exist: "},
+      {"DIR.PGP", "The public key ring is not a file: "},
+      {"EMPTY.PGP", "The public key ring is empty: "},
+      {"ARMOUR.ASC", "The public key ring is not a key ring: "},
+      {"SIGS.PGP", "The public key ring is not a key ring: "},
+      {"COMMENT.PGP", ""},
+  };
+  for (const Ring& r : rings) {
+    SCOPED_TRACE(r.File);
+    ::Run.PubRingPath = Path(r.File);
+    // The path is shortened from the left to fit the box.
+    const std::string path = Path(r.File);
+    const size_t room = 66 - r.Said.size();
+    const std::string said =
+        r.Said.empty() ? "No public key matches entry. Use ? to view list."
+        : path.size() <= room ? r.Said + path
+                              : r.Said + "..." + path.substr(path.size() - (room - 3));
+    const std::string listSaid = r.Said.empty() ? "Unable to find matches in keyring!" : said;
+    std::string atPrompt, inList;
     std::string key = "jane";
     Mach.QueueKeys("\r");
-    Capture(message, 12, 12, 20);
+    Capture(atPrompt, 12, 12, int(said.size()));
+    Mach.QueueKeys(" \x19?\r");
+    Capture(inList, 12, 12, int(listSaid.size()));
     Mach.QueueKeys(" \x19\r");
     ChoosePublicKey(Hint, key);
-    EXPECT_EQ(message, "No public key matche");
+    EXPECT_EQ(atPrompt, said);
+    EXPECT_EQ(inList, listSaid);
     EXPECT_EQ(key, "");
+    EXPECT_TRUE(Mach.ScriptDone());
   }
 }
 
@@ -331,4 +363,16 @@ TEST_F(KeyPromptTest, SecretKeyPromptAsksOnlyWhenConfirmationIsOn) {
   EXPECT_EQ(::Run.SecretKey.Text, Jane.UserId);
   EXPECT_EQ(::Run.SecretKey.Id, "0x5A5A5A5A12ABC345");
   EXPECT_TRUE(Mach.ScriptDone());
+}
+
+TEST_F(KeyPromptTest, AKeyboxIsARingForBothPromptsAndSaysWhenItHasNoKeys) {
+  // A keybox of its header blob alone, as gpg starts one.
+  const std::string header = std::string("\0\0\0\x20\x01\x01\0\x02KBXf", 12) + std::string(20, '\0');
+  WriteFile(Path("pubring.kbx"), header);
+  EXPECT_EQ(RingKindOf(Path("pubring.kbx")), RingFileKind::Keybox);
+  EXPECT_EQ(RingTrouble(Path("pubring.kbx"), true, false), "");  // the ring-path item takes it
+  const std::string pub = RingTrouble(Path("pubring.kbx"), false);
+  const std::string sec = RingTrouble(Path("pubring.kbx"), true);
+  EXPECT_EQ(pub.substr(0, pub.find(':')), "The public key ring holds no keys");
+  EXPECT_EQ(sec.substr(0, sec.find(':')), "The secret key ring holds no key with a secret part");
 }

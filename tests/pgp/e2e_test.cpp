@@ -889,6 +889,164 @@ TEST_F(PgpTest, SecRingLimitsSigning) {
   EXPECT_EQ(StatusField(Gpg({"--verify", W("note.ASC")}).Status, "VALIDSIG"), std::vector<std::string>{g->Alice});
 }
 
+TEST_F(PgpTest, EncryptToSelfAddsTheUsersOwnKeyAndMyNameSigns) {
+  const std::string text = Note();
+  auto encryptedTo = [&] {
+    std::vector<std::string> to = StatusField(Gpg({"--decrypt", W("note.ASC")}).Status, "ENC_TO");
+    std::sort(to.begin(), to.end());
+    unlink(W("note.ASC").c_str());
+    return to;
+  };
+  auto subkeys = [&](std::vector<std::string> fprs) {
+    std::vector<std::string> ids;
+    for (const std::string& f : fprs) ids.push_back(SubkeyId(Home + "/PUBRING.PGP", f));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  // Without MyName the first key with a secret part is the user's own.
+  WriteFile(Home + "/config.txt", "# PGP 2.6 settings\nEncryptToSelf = on\n");
+  RunOutcome r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(encryptedTo(), subkeys({g->Alice, g->Carol}));
+  // To oneself: one copy.
+  ASSERT_EQ(Pgp({"-ea", "note.txt", "alice", "+batchmode"}).Exit, 0);
+  EXPECT_EQ(encryptedTo(), subkeys({g->Alice}));
+
+  // MyName names the own key, which also signs when -u is not given.
+  WriteFile(Home + "/config.txt", "MyName = \"O'Neil; $(touch pwned)\"  # Bob\nencrypttoself\n");
+  r = Pgp({"-esa", "note.txt", "carol", "+batchmode", "+force"}, {{"PGPPASS", kBobPass}});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome d = Gpg({"--decrypt", W("note.ASC")});
+  EXPECT_EQ(d.Stdout, text);
+  EXPECT_EQ(StatusField(d.Status, "VALIDSIG"), std::vector<std::string>{g->Bob});
+  EXPECT_EQ(encryptedTo(), subkeys({g->Bob, g->Carol}));
+
+  // A MyName that names no key of the user's makes no encryption at all.
+  WriteFile(Home + "/config.txt", "MyName = dave\nEncryptToSelf = on\n");
+  r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+  EXPECT_EQ(r.Exit, 11) << r.Output;
+  EXPECT_NE(r.Output.find("no key of your own matches MyName 'dave'"), std::string::npos) << r.Output;
+  EXPECT_FALSE(Exists(W("note.ASC")));
+  // Off, and a value that is neither on nor off, leave the copy out.
+  for (const char* value : {"off", "maybe"}) {
+    WriteFile(Home + "/config.txt", std::string("EncryptToSelf = ") + value + "\n");
+    r = Pgp({"-ea", "note.txt", "carol", "+batchmode", "+force"});
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(encryptedTo(), subkeys({g->Carol})) << value;
+  }
+  EXPECT_NE(r.Output.find("EncryptToSelf = 'maybe' is neither on nor off"), std::string::npos)
+      << r.Output;
+  EXPECT_FALSE(Exists(W("pwned")));
+  ExpectNoLeftovers();
+}
+
+// A GnuPG home as gpg makes it (a keybox, secret keys with the agent):
+// pgp lets gpg work on that keyring itself, and leaves nothing of its own
+// in the home.
+class GnupgHomeTest : public PgpTest {
+ protected:
+  void SetUp() override {
+    PgpTest::SetUp();
+    Gnupg = Dir + "/home/.gnupg";
+    mkdir((Dir + "/home").c_str(), 0700);
+    mkdir(Gnupg.c_str(), 0700);
+    g->Homes.push_back(Gnupg);
+    ASSERT_EQ(Own({"--quick-gen-key", "Gina Gnupg <gina@example.org>", "ed25519", "default",
+                   "never"}).Exit, 0);
+    ASSERT_TRUE(Exists(Gnupg + "/pubring.kbx"));
+  }
+  void TearDown() override {
+    KillAgent(Gnupg);
+    PgpTest::TearDown();
+  }
+  // gpg on the home itself, as the user runs it.
+  RunOutcome Own(std::vector<std::string> args, const std::string& input = "") const {
+    args.insert(args.begin(), {"--homedir", Gnupg, "--batch", "--pinentry-mode", "loopback",
+                               "--passphrase", ""});
+    RunSetup plain;
+    plain.Cwd = Work;
+    return RunProgram("/usr/bin/gpg", args, plain, input);
+  }
+  std::vector<std::string> UserIds() const {
+    std::vector<std::string> out;
+    std::string listing = Own({"--with-colons", "--list-keys"}).Stdout;
+    for (size_t at = 0; (at = listing.find("\nuid:", at)) != std::string::npos; ++at) {
+      size_t end = listing.find('\n', at + 1);
+      std::string line = listing.substr(at + 1, end - at - 1);
+      size_t field = 0, from = 0;
+      for (; field < 9; ++field) from = line.find(':', from) + 1;
+      out.push_back(line.substr(from, line.find(':', from) - from));
+    }
+    return out;
+  }
+  // pgp with the GnuPG home as PGPPATH (or, with byDefault, found from HOME).
+  RunOutcome PgpIn(std::vector<std::string> args, bool byDefault = false,
+                   std::map<std::string, std::string> env = {}) const {
+    RunSetup s = Setup(env);
+    s.PgpPath = byDefault ? "" : Gnupg;
+    s.Env["HOME"] = Dir + "/home";
+    return RunPgp(args, s);
+  }
+  std::string Gnupg;
+};
+
+TEST_F(GnupgHomeTest, GpgWorksOnTheHomesOwnKeyring) {
+  const std::vector<std::string> before = ListDir(Gnupg);
+  // Found from HOME without PGPPATH, and listed from the keybox.
+  RunOutcome r = PgpIn({"-kv"}, true);
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Key ring: '" + Gnupg + "/pubring.kbx'"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("Gina Gnupg <gina@example.org>"), std::string::npos) << r.Output;
+
+  // Added here, seen by gpg at once; encrypted to, signed, unsigned.
+  WriteFile(W("dave.asc"), g->DaveKey);
+  r = PgpIn({"-ka", "dave.asc", "+batchmode"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"Gina Gnupg <gina@example.org>",
+                                                 "Dave Outsider <dave@example.net>"}));
+  const std::string text = Note();
+  r = PgpIn({"-ea", "note.txt", "dave", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  GpgOutcome dave = RunGpgOn(g->DaveHome, g->DaveHome + "/PUBRING.PGP", {"--decrypt", W("note.ASC")});
+  EXPECT_EQ(dave.Stdout, text) << dave.Stderr;
+  r = PgpIn({"-sat", "note.txt", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  RunOutcome v = Own({"--verify", W("note.ASC")});
+  EXPECT_NE(v.Output.find("Good signature from \"Gina Gnupg"), std::string::npos) << v.Output;
+  r = PgpIn({"-ks", "dave", "+batchmode", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  auto signedByGina = [&] {
+    return Own({"--with-colons", "--check-signatures", "dave"}).Stdout.find("Gina Gnupg") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(signedByGina());
+  r = PgpIn({"-krs", "dave", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_FALSE(signedByGina());
+
+  // A key made with gpg shows here; one removed here is gone for gpg.
+  ASSERT_EQ(Own({"--quick-gen-key", "Hugo Second <hugo@example.org>", "ed25519", "default",
+                 "never"}).Exit, 0);
+  r = PgpIn({"-kv", "hugo"});
+  EXPECT_EQ(r.Exit, 0) << r.Output;
+  r = PgpIn({"-kr", "dave", "+force"});
+  ASSERT_EQ(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds(), (std::vector<std::string>{"Gina Gnupg <gina@example.org>",
+                                                 "Hugo Second <hugo@example.org>"}));
+  // A key with its secret part here stays while that does.
+  r = PgpIn({"-kr", "hugo", "+batchmode"});
+  EXPECT_NE(r.Exit, 0) << r.Output;
+  EXPECT_EQ(UserIds().size(), 2u);
+
+  // Nothing of ours in the home: no rings, stubs or links.
+  for (const std::string& name : ListDir(Gnupg))
+    EXPECT_TRUE(std::find(before.begin(), before.end(), name) != before.end() ||
+                name == "random_seed" || name == "pubring.kbx~" || name == "trustdb.gpg" || name == "tofu.db" ||
+                name.rfind("S.gpg-agent", 0) == 0)
+        << name;
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, AKeyWhoseSecretPartIsGoneIsPassedOverForSigning) {
   GpgOutcome l = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--with-colons", "--with-keygrip", "--list-secret-keys", g->Alice});
   std::vector<std::string> grips;

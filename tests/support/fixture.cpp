@@ -10,6 +10,7 @@
 
 #include "config/config.h"
 #include "config/config_screen.h"
+#include "run/mail_headers.h"
 #include "run/message_files.h"
 #include "run/runstate.h"
 #include "control/screen_phase.h"
@@ -27,6 +28,7 @@ void ResetProgramState() {
   ResetConfigScreen();
   ResetRandom();
   ResetMessageFiles();
+  ResetMailHeaders();
   ResetInterfaceState();
   ResetClock();
   ResetScreenPhase();

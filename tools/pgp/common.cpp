@@ -116,3 +116,16 @@ std::string DateText(uint32_t unixTime) {
   snprintf(buf, sizeof buf, "%04d/%02d/%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return buf;
 }
+
+bool ParseSwitch(const std::string& value, bool& out) {
+  std::string v = ToUpperAscii(value);
+  if (v.empty() || v == "ON" || v == "YES" || v == "TRUE" || v == "1") {
+    out = true;
+    return true;
+  }
+  if (v == "OFF" || v == "NO" || v == "FALSE" || v == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}

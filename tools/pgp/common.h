@@ -58,4 +58,7 @@ std::string ToUpperAscii(std::string text);
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 bool EqualNoCase(const std::string& a, const std::string& b);
 std::string TrimRight(const std::string& text);  // blanks, tabs, CR, LF
+// An on/off value in any case: on, yes, true, 1 or nothing; off, no,
+// false, 0.  False for anything else.
+bool ParseSwitch(const std::string& value, bool& out);
 std::string DateText(uint32_t unixTime);          // 1995/03/07

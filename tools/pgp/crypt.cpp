@@ -6,6 +6,7 @@
 #include <set>
 
 #include "commands.h"
+#include "config.h"
 #include "files.h"
 #include "lookup.h"
 #include "secret.h"
@@ -117,6 +118,7 @@ int EncryptOrSign(Session& s, const Options& o) {
   bool replace;
   if (!MayWriteOutput(out, replace)) return ExitInvalidFile;
 
+  const PgpConfig config = ReadPgpConfig(s.PgpPath);
   // Recipients, looked up here so gpg's own matching never applies.
   std::vector<Recipient> recipients;
   if (o.Encrypt) {
@@ -131,6 +133,12 @@ int EncryptOrSign(Session& s, const Options& o) {
       }
       texts.push_back(answer);
     }
+    if (config.EncryptToSelf) {
+      // A copy the sender can read: to the user's own key as well.
+      std::string own;
+      if (!FindOwnKey(s, config.MyName, own)) return ExitNonexistentKey;
+      texts.push_back("0x" + own);
+    }
     int code;
     if (!FindRecipients(s, texts, recipients, code)) return code ? code : ExitRsaEncrypt;
   } else if (o.Args.size() > 1 && !o.Conventional) {
@@ -139,7 +147,7 @@ int EncryptOrSign(Session& s, const Options& o) {
   }
 
   Signer signer;
-  std::string signerText = o.HaveLocalUser ? o.LocalUser : "";
+  std::string signerText = o.HaveLocalUser ? o.LocalUser : config.MyName;
   if (o.Sign) {
     SayLine("A secret key is required to make a signature.");
     int code;

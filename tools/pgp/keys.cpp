@@ -5,6 +5,7 @@
 
 #include "armor.h"
 #include "commands.h"
+#include "config.h"
 #include "files.h"
 #include "lookup.h"
 #include "secret.h"
@@ -90,6 +91,44 @@ void RemoveUserId(KeyBlock& key, size_t userId) {
     key.UserIds.erase(key.UserIds.begin() + long(userId));
     return;
   }
+}
+
+// gpg's number of a user id in its key editor: user ids and user
+// attributes count, from 1.
+int GpgUserIdNumber(const KeyBlock& key, size_t userId) {
+  int number = 0;
+  size_t seen = 0;
+  for (const Packet& p : key.Packets) {
+    if (p.Tag != TagUserId && p.Tag != TagUserAttribute) continue;
+    ++number;
+    if (p.Tag == TagUserId && seen++ == userId) return number;
+  }
+  return 0;
+}
+
+// gpg deletes the key (--delete-keys) or its secret part; failing, the
+// user is told.
+bool GpgDelete(Session& s, const char* what, const KeyBlock& key, const char* failed) {
+  GpgCall call;
+  call.Args = {"--yes", what, "--", key.Fpr()};
+  RunResult r;
+  if (RunGpg(s, call, r) && r.ExitCode == 0) return true;
+  SayLine(failed);
+  ShowGpgErrors(r);
+  return false;
+}
+
+// gpg's key editor on the key with these commands and answers, each a line.
+bool EditWithGpg(Session& s, const KeyBlock& key, const std::vector<std::string>& lines) {
+  GpgCall call;
+  call.Args = {"--command-fd=5", "--edit-key", "--", key.Fpr()};
+  std::string input;
+  for (const std::string& l : lines) input += l + "\n";
+  call.Inputs.push_back({5, input});
+  RunResult r;
+  if (RunGpg(s, call, r) && r.ExitCode == 0) return true;
+  ShowGpgErrors(r);
+  return false;
 }
 
 bool ValidUserId(const std::string& userId) {
@@ -369,6 +408,17 @@ int Remove(Session& s, const Options& o) {
       SayLine("Key ring is unchanged.");
       return ExitKeyringRemove;
     }
+    if (s.Keybox) {
+      const int number = GpgUserIdNumber(key, size_t(uid));
+      if (!key.Primary.Known || number == 0 ||
+          !EditWithGpg(s, key, {"uid " + std::to_string(number), "deluid", "y", "save"}) ||
+          !TakeGpgChanges(s, {}, error)) {
+        SayLine(error.empty() ? "The user ID could not be removed." : error);
+        return ExitKeyringRemove;
+      }
+      SayLine("\nUser ID removed from key ring.");
+      return ExitOk;
+    }
     RemoveUserId(keys[size_t(at)], size_t(uid));
     if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
       SayLine(error);
@@ -389,20 +439,32 @@ int Remove(Session& s, const Options& o) {
   if (key.Primary.Known && HasSecret(s, key.Fpr(), &state, states) &&
       AskYesNo("\nKey or user ID is also present in secret keyring.\n"
                "Do you also want to remove it from the secret keyring (y/N)? ")) {
-    GpgCall call;
-    call.Args = {"--yes", "--delete-secret-keys", "--", key.Fpr()};
-    RunResult r;
-    if (!RunGpg(s, call, r) || r.ExitCode != 0) {
-      SayLine("The secret key could not be removed.");
-      ShowGpgErrors(r);
+    if (!GpgDelete(s, "--delete-secret-keys", key, "The secret key could not be removed."))
       return ExitKeyringRemove;
-    }
     secretGone = true;
   }
-  keys.erase(keys.begin() + at);
-  if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
-    SayLine(error);
-    return ExitKeyringRemove;
+  if (s.Keybox) {
+    if (!key.Primary.Known) {
+      SayLine("This key can't be removed.");
+      return ExitKeyringRemove;
+    }
+    if (!secretGone && key.Primary.Known && HasSecret(s, key.Fpr(), &state, states)) {
+      SayLine("\nThe key's secret part stays in '" + Shown(s.PgpPath) +
+              "', and GnuPG keeps\nthe public key with it: the key is not removed.");
+      return ExitKeyringRemove;
+    }
+    if (!GpgDelete(s, "--delete-keys", key, "The key could not be removed."))
+      return ExitKeyringRemove;
+    if (!TakeGpgChanges(s, {}, error)) {
+      SayLine(error);
+      return ExitKeyringRemove;
+    }
+  } else {
+    keys.erase(keys.begin() + at);
+    if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
+      SayLine(error);
+      return ExitKeyringRemove;
+    }
   }
   SayLine("\nKey removed from key ring.");
   if (secretGone) SayLine("Key removed from secret key ring.");
@@ -539,7 +601,8 @@ int SignKey(Session& s, const Options& o) {
   SayLine("          Key fingerprint = " + FingerprintText(key.Primary));
   Signer signer;
   int code;
-  if (!ChooseSigner(s, o.HaveLocalUser ? o.LocalUser : "", true, signer, code)) return code;
+  const std::string me = o.HaveLocalUser ? o.LocalUser : ReadPgpConfig(s.PgpPath).MyName;
+  if (!ChooseSigner(s, me, true, signer, code)) return code;
   if (!AskYesNo("\n\nREAD CAREFULLY:  Based on your own direct first-hand knowledge, are\n"
                 "you absolutely certain that you are prepared to solemnly certify that\n"
                 "the above public key actually belongs to the user specified by the\n"
@@ -610,14 +673,32 @@ int RemoveSignatures(Session& s, const Options& o) {
     SayLine("No key signatures removed.");
     return ExitKeySigRemove;
   }
-  std::vector<Packet> kept;
-  for (size_t i = 0; i < key.Packets.size(); ++i)
-    if (!drop.count(i)) kept.push_back(key.Packets[i]);
-  key.Packets = kept;
   std::string error;
-  if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
-    SayLine(error);
-    return ExitKeySigRemove;
+  if (s.Keybox) {
+    // gpg's key editor asks of every signature on every user id, in the
+    // key's order: yes for those chosen, no for the others.
+    std::vector<std::string> lines = {"uid *", "delsig"};
+    bool under = false;
+    for (size_t i = 0; i < key.Packets.size(); ++i) {
+      const Packet& p = key.Packets[i];
+      if (p.Tag == TagUserId || p.Tag == TagUserAttribute) under = true;
+      if (p.Tag == TagPublicSubkey || p.Tag == TagSecretSubkey) under = false;
+      if (p.Tag == TagSignature && under) lines.push_back(drop.count(i) ? "y" : "n");
+    }
+    lines.push_back("save");
+    if (!key.Primary.Known || !EditWithGpg(s, key, lines) || !TakeGpgChanges(s, {}, error)) {
+      SayLine(error.empty() ? "The signatures could not be removed." : error);
+      return ExitKeySigRemove;
+    }
+  } else {
+    std::vector<Packet> kept;
+    for (size_t i = 0; i < key.Packets.size(); ++i)
+      if (!drop.count(i)) kept.push_back(key.Packets[i]);
+    key.Packets = kept;
+    if (!SavePubRing(s, keys, error) || !UpdateSecRing(s, {}, error)) {
+      SayLine(error);
+      return ExitKeySigRemove;
+    }
   }
   SayLine("\n" + std::to_string(drop.size()) + " key signature(s) removed.");
   return ExitOk;

@@ -4,19 +4,6 @@
 
 namespace {
 
-bool ParseSwitch(const std::string& value, bool& out) {
-  std::string v = ToUpperAscii(value);
-  if (v.empty() || v == "ON" || v == "YES" || v == "TRUE" || v == "1") {
-    out = true;
-    return true;
-  }
-  if (v == "OFF" || v == "NO" || v == "FALSE" || v == "0") {
-    out = false;
-    return true;
-  }
-  return false;
-}
-
 bool ParseSetting(const std::string& arg, Options& o, std::string& error) {
   std::string text = arg.substr(1);
   size_t eq = text.find('=');
@@ -148,6 +135,7 @@ const char* UsageText() {
          "  pgp -krs userid [keyring]            remove signatures from a key\n"
          "Settings: +batchmode +force +PubRing=file +SecRing=file +TMP=directory;\n"
          "\"--\" ends the options.\n"
-         "Files: PGPPATH/PUBRING.PGP and PGPPATH/SECRING.PGP (PGPPATH: $HOME/.pgp).\n"
+         "Files: PGPPATH/PUBRING.PGP and PGPPATH/SECRING.PGP, or a GnuPG home's own\n"
+         "pubring.kbx (PGPPATH: $HOME/.pgp, else the GnuPG home); PGPPATH/config.txt.\n"
          "The pass phrase is asked for, or taken from PGPPASS.\n";
 }

@@ -441,3 +441,26 @@ Bytes ExportableBlock(const KeyBlock& key) {
   }
   return out;
 }
+
+bool IsKeybox(const Bytes& data) {
+  return data.size() >= 12 && data[4] == 1 && data[5] == 1 && data.compare(8, 4, "KBXf") == 0;
+}
+
+bool KeyboxKeyBlocks(const Bytes& data, Bytes& packets) {
+  packets.clear();
+  size_t at = 0;
+  while (at < data.size()) {
+    if (data.size() - at < 16) return false;
+    const size_t length = Be32(data, at);
+    if (length < 16 || length > data.size() - at) return false;
+    const int type = uint8_t(data[at + 4]);
+    const uint32_t flags = Be16(data, at + 6);
+    if (type == 2 && !(flags & 2)) {
+      const size_t offset = Be32(data, at + 8), size = Be32(data, at + 12);
+      if (offset > length || size > length - offset) return false;
+      packets.append(data, at + offset, size);
+    }
+    at += length;
+  }
+  return true;
+}

@@ -120,6 +120,14 @@ bool ParseSignature(const Bytes& body, SigInfo& sig);
 bool StubBlock(const KeyBlock& key, Bytes& out);
 bool PublicBlock(const KeyBlock& key, Bytes& out);
 
+// GnuPG's keybox (pubring.kbx): told by its header blob (type 1, version
+// 1, "KBXf").  Its OpenPGP blobs each hold one key block.
+bool IsKeybox(const Bytes& data);
+// The key blocks of the keybox's OpenPGP blobs, in order, as one packet
+// sequence; ephemeral blobs (gpg lists them not) and X.509 ones are left
+// out.  False when a blob is damaged: the blocks before it stand.
+bool KeyboxKeyBlocks(const Bytes& data, Bytes& packets);
+
 // The key's packets as they may leave the ring: no trust packets and no
 // signatures marked non-exportable.
 Bytes ExportableBlock(const KeyBlock& key);

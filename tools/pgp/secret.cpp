@@ -98,6 +98,29 @@ bool ChooseSigner(Session& s, const std::string& userText, bool certify, Signer&
   return true;
 }
 
+bool FindOwnKey(Session& s, const std::string& myName, std::string& fpr) {
+  fpr.clear();
+  std::vector<GpgKey> secrets;
+  if (!ListGpgKeys(s, true, {}, secrets)) return false;
+  const Ring* ring = s.SecExists ? &s.Sec : s.SecRingIsDefault ? &s.Pub : nullptr;
+  if (ring == &s.Pub) NeedPubRing(s);
+  if (ring) {
+    for (const KeyBlock& k : ring->Keys) {
+      int uid;
+      if (!k.Primary.Known || !FindGpgKey(secrets, k.Fpr())) continue;
+      if (!myName.empty() && !KeyMatches(k, myName, uid)) continue;
+      fpr = k.Fpr();
+      return true;
+    }
+  }
+  if (myName.empty())
+    SayLine("EncryptToSelf is on, but there is no key of your own in '" + Shown(s.SecRingPath) + "'.");
+  else
+    SayLine("EncryptToSelf is on, but no key of your own matches MyName '" + Shown(myName) +
+            "' in '" + Shown(s.SecRingPath) + "'.");
+  return false;
+}
+
 std::string SignerOption(const Signer& signer) {
   // A key chosen at first sight names its primary key: gpg takes the
   // newest subkey that can sign and whose secret part is here.

@@ -30,6 +30,12 @@ std::string SignerOption(const Signer& signer);
 // gpg refused to sign with the key it was given.
 bool SignerRefused(const RunResult& r);
 
+// The user's own key for EncryptToSelf: its primary key's fingerprint, of
+// the first key of the secret ring in use that matches `myName` (the first
+// there when it is empty) and whose secret part the home has.  False, with
+// a message, when there is none.
+bool FindOwnKey(Session& s, const std::string& myName, std::string& fpr);
+
 // Whether a key with this keygrip needs a pass phrase.
 bool GripNeedsPassphrase(const std::map<std::string, char>& protection, const std::string& grip);
 

@@ -64,11 +64,29 @@ bool WriteWorkFile(const std::string& name, const Bytes& data) {
   return close(fd) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Without PGPPATH: ~/.pgp when it is there, else the GnuPG home when that
+// is (GNUPGHOME, else ~/.gnupg), else ~/.pgp.
+std::string DefaultHome() {
+  const std::string pgp = HomeDirectory() + "/.pgp";
+  if (IsDirectory(pgp)) return pgp;
+  const char* env = getenv("GNUPGHOME");
+  const std::string gnupg = env && *env ? env : HomeDirectory() + "/.gnupg";
+  return IsDirectory(gnupg) ? gnupg : pgp;
+}
+
 // Reads a ring file; a missing ring is an empty one.  A damaged ring is
-// reported and read as far as it goes.
-bool ReadRingData(const std::string& path, Bytes& data, bool& exists, std::string& error) {
+// reported and read as far as it goes.  A GnuPG keybox (keybox set) gives
+// the key blocks of its blobs, as a ring of packets.
+bool ReadRingData(const std::string& path, Bytes& data, bool& exists, std::string& error,
+                  bool* keybox = nullptr) {
   data.clear();
   exists = false;
+  if (keybox) *keybox = false;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return true;
   if (!S_ISREG(st.st_mode)) {
@@ -80,6 +98,13 @@ bool ReadRingData(const std::string& path, Bytes& data, bool& exists, std::strin
     return false;
   }
   exists = true;
+  if (IsKeybox(data)) {
+    if (keybox) *keybox = true;
+    Bytes blocks;
+    if (!KeyboxKeyBlocks(data, blocks))
+      SayLine("Warning: keybox '" + Shown(path) + "' is damaged; the keys after the damage are not read.");
+    data.swap(blocks);
+  }
   return true;
 }
 
@@ -89,10 +114,11 @@ void WarnIfDamaged(const std::string& path, bool damaged, size_t at) {
             "; what follows is not read.");
 }
 
-bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error) {
+bool ReadRing(const std::string& path, Ring& ring, bool& exists, std::string& error,
+              bool* keybox = nullptr) {
   Bytes data;
   ring = Ring();
-  if (!ReadRingData(path, data, exists, error)) return false;
+  if (!ReadRingData(path, data, exists, error, keybox)) return false;
   ParseRing(data, ring);
   WarnIfDamaged(path, ring.Damaged, ring.DamageAt);
   return true;
@@ -181,6 +207,11 @@ Bytes PublicFormOf(Session& s, const KeyBlock& key) {
 
 // The keyring options of a call, its files written first.
 bool GpgRingOptions(Session& s, const GpgCall& call, std::vector<std::string>& args, std::string& error) {
+  // A keybox is gpg's own: every run works on it.
+  if (s.Keybox) {
+    args.push_back("--keyring=gnupg-kbx:" + s.PubRingPath);
+    return true;
+  }
   std::string work = WorkDir() + "/";
   if (call.View == GpgView::Named) {
     Bytes data;
@@ -265,18 +296,25 @@ bool RunAgentCommand(Session& s, const std::vector<std::string>& commands, bool 
 // The secret ring: the public one again when both name one file.
 bool ReadSecRing(Session& s, std::string& error) {
   s.CopyWritten = false;
+  if (s.Keybox && (s.SecRingIsDefault || SameFile(s.SecRingPath, s.PubRingPath))) {
+    // The keys of the keybox whose secret part the home has.
+    s.Sec = Ring();
+    s.SecExists = false;
+    s.SecRingIsDefault = true;
+    return true;
+  }
   if (SameFile(s.SecRingPath, s.PubRingPath)) {
     NeedPubRing(s);
     s.Sec = s.Pub;
     s.SecExists = s.PubExists;
     return true;
   }
-  return ReadRing(s.SecRingPath, s.Sec, s.SecExists, error);
+  return ReadRing(s.SecRingPath, s.Sec, s.SecExists, error, &s.SecKeybox);
 }
 
 // Reads both rings; the public one is parsed now or when first needed.
 bool LoadRings(Session& s, bool parsePub, std::string& error) {
-  if (!ReadRingData(s.PubRingPath, s.PubData, s.PubExists, error)) return false;
+  if (!ReadRingData(s.PubRingPath, s.PubData, s.PubExists, error, &s.Keybox)) return false;
   s.PubParsed = false;
   s.Pub = Ring();
   s.Picked.clear();
@@ -322,7 +360,7 @@ KeyBlock WithOldPackets(const KeyBlock& fresh, const KeyBlock& old) {
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
                  std::string& error, bool parsePub) {
   const char* env = getenv("PGPPATH");
-  std::string home = env && *env ? env : HomeDirectory() + "/.pgp";
+  std::string home = env && *env ? env : DefaultHome();
   s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
   struct stat st;
   if (stat(s.PgpPath.c_str(), &st) != 0) {
@@ -343,8 +381,11 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
     error = "PGPPATH '" + Shown(s.PgpPath) + "' is not a directory.";
     return false;
   }
-  std::string defaultSec = s.PgpPath + "/SECRING.PGP";
-  s.PubRingPath = pubRing.empty() ? s.PgpPath + "/PUBRING.PGP" : AbsolutePath(pubRing);
+  // A GnuPG home without PGP 2.x rings: its keybox is both rings.
+  std::string defaultPub = s.PgpPath + "/PUBRING.PGP", defaultSec = s.PgpPath + "/SECRING.PGP";
+  if (!PathExists(defaultPub) && IsRegularFile(s.PgpPath + "/pubring.kbx"))
+    defaultPub = defaultSec = s.PgpPath + "/pubring.kbx";
+  s.PubRingPath = pubRing.empty() ? defaultPub : AbsolutePath(pubRing);
   s.SecRingPath = secRing.empty() ? defaultSec : AbsolutePath(secRing);
   s.SecRingIsDefault = secRing.empty() || SameFile(s.SecRingPath, defaultSec);
   s.Gpg = FindProgram("gpg");
@@ -704,6 +745,10 @@ std::map<std::string, char> KeyProtection(Session& s) {
 }
 
 bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& error) {
+  if (s.Keybox) {
+    error = "Key ring '" + Shown(s.PubRingPath) + "' is GnuPG's keybox; only gpg changes it.";
+    return false;
+  }
   Bytes data = RingBytes(keys);
   Bytes current;
   if (s.PubExists && ReadWholeFile(s.PubRingPath, current) && current == data) return true;
@@ -717,6 +762,7 @@ bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& err
 
 bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::string& error) {
   if (SameFile(s.SecRingPath, s.PubRingPath)) return true;  // one file named as both rings
+  if (s.Keybox || s.SecKeybox) return true;  // the home's secret keys are gpg's own list
   for (const KeyBlock& k : s.Sec.Keys) {
     bool material = k.Primary.SecretMaterial;
     for (const KeyInfo& sub : k.Subkeys) material = material || sub.SecretMaterial;
@@ -770,6 +816,8 @@ bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::strin
 }
 
 bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
+  // gpg changed the keybox itself: it is read again.
+  if (s.Keybox) return ReloadRings(s, error);
   NeedPubRing(s);
   bool any = !added.empty();
   for (const KeyBlock& k : s.Pub.Keys) any = any || k.Primary.Known;

@@ -17,6 +17,10 @@ struct Session {
   std::string PubRingPath;  // PGPPATH/PUBRING.PGP unless named
   std::string SecRingPath;  // PGPPATH/SECRING.PGP unless named
   bool SecRingIsDefault = true;
+  // The public ring is a GnuPG keybox: gpg reads and changes it itself, and
+  // no ring is written here.
+  bool Keybox = false;
+  bool SecKeybox = false;  // the secret ring named is a keybox: never written
   std::string Gpg, GpgConnectAgent;
   Ring Pub, Sec;            // Pub is parsed when first needed: see NeedPubRing
   bool PubExists = false, SecExists = false;
