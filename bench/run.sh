@@ -56,7 +56,7 @@ if [ -n "$summary" ]; then
         "$([ "$5" -gt 0 ] && echo "<= $5 B" || echo -)" >>"$summary"
       return
     fi
-    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf(b > 0 ? "%.2fx" : "-", a / (b > 0 ? b : 1)) }')
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf(b <= 0 ? "-" : a / b < 1 ? "%.3fx" : "%.2fx", a / (b > 0 ? b : 1)) }')
     if [ "$5" -gt 0 ]; then
       goal="<= $5 B"
       verdict=$([ "$ours" -le "$5" ] && echo met || echo MISSED)

@@ -34,7 +34,7 @@ inline std::string Us(double us) { return Format("%.2f us", us); }
 inline std::string Seconds(double s) { return Format("%.3f s", s); }
 inline std::string Bytes(double bytes) { return Format("%.0f B", bytes); }
 inline std::string KiB(double kib) { return Format("%.0f KiB", kib); }
-inline std::string Ratio(double ratio) { return Format(ratio < 0.1 ? "%.3fx" : "%.2fx", ratio); }
+inline std::string Ratio(double ratio) { return Format(ratio < 1 ? "%.3fx" : "%.2fx", ratio); }
 
 // Appends one row; a ratio below 0 is shown as "-".
 inline void Row(const std::string& figure, const std::string& ours, const std::string& peer,
