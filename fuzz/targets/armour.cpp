@@ -26,8 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string copy = FuzzPath("COPY.TXT");
   static const std::string spliced = FuzzPath("SPLICED.TXT");
   static const std::string plain = FuzzPath("PLAIN.TXT");
-  static const bool written = (FuzzWriteFile(plain, "> Meet me\n\n>> at noon\n"), true);
-  FUZZ_CHECK(written);
+  // The plain text: lines, one that begins empty, or none at all.
+  struct Plain {
+    const char* Bytes;
+    std::vector<std::string> Lines;
+  };
+  static const Plain plains[] = {{"> Meet me\n\n>> at noon\n", {"> Meet me", "", ">> at noon"}},
+                                 {"\n> Meet me\n", {"", "> Meet me"}},
+                                 {"", {}}};
+  const Plain& text = plains[size % 3];
+  FuzzWriteFile(plain, text.Bytes);
   FuzzWriteFile(message, data, size);
 
   std::string prefix = FindQuotePrefix(message);
@@ -50,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(SpliceBlockText(message, found.First, found.Last, plain, prefix, spliced));
     std::vector<std::string> expected = original;
     expected.erase(expected.begin() + found.First, expected.begin() + found.Last + 1);
-    expected.insert(expected.begin() + found.First, {"> Meet me", "", ">> at noon"});
+    expected.insert(expected.begin() + found.First, text.Lines.begin(), text.Lines.end());
     FUZZ_CHECK(Lines(spliced) == expected);
     m.Erase(spliced);
   }
