@@ -24,6 +24,7 @@
 
 #include "keys/keyring.h"
 #include "platform/scripted_machine.h"
+#include "summary.h"
 #include "util/text.h"
 
 extern char** environ;
@@ -164,12 +165,22 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
   }
+  const std::string figure = "ReadKeyRing in the process: one name";
+  const std::string goal = "<= 0.1x, < 50 ms";
   if (theirs.empty()) {
     printf("gpg --list-keys NAME: could not run\n");
+    benchsummary::Row(figure, benchsummary::Ms(Median(ours)), "gpg --list-keys NAME", "-", -1,
+                      goal, benchsummary::Verdict::Failed);
   } else {
     printf("gpg --list-keys NAME: median %8.2f ms, fastest %8.2f ms (%zu runs)\n", Median(theirs),
            *std::min_element(theirs.begin(), theirs.end()), theirs.size());
-    printf("gpg / ReadKeyRing (medians): %.1f\n", Median(theirs) / Median(ours));
+    const double ratio = Median(ours) / Median(theirs);
+    const bool met = found && ratio <= 0.1 && Median(ours) < 50;
+    printf("gpg / ReadKeyRing (medians): %.1f  (goal: at least 10, ReadKeyRing under 50 ms: %s)\n",
+           Median(theirs) / Median(ours), met ? "met" : "OVER");
+    benchsummary::Row(figure, benchsummary::Ms(Median(ours)), "gpg --list-keys NAME",
+                      benchsummary::Ms(Median(theirs)), ratio, goal,
+                      benchsummary::Judge(met));
   }
   InstallMachine(nullptr);
   return found ? 0 : 1;

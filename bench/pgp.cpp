@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "ring_shapes.h"
+#include "summary.h"
 
 extern char** environ;
 
@@ -469,6 +470,14 @@ int main(int argc, char** argv) {
     else snprintf(goal, sizeof goal, "at most %.2gx: %s", r.Goal, met ? "met" : "OVER");
     printf("%-34s %7.1f ms  %-22s %7.1f ms %7.2fx  %s\n", r.Name.c_str(), r.Ours,
            r.Against.c_str(), r.Theirs, ratio, goal);
+    std::string figure = r.Name;
+    if (figure.rfind("reader: ", 0) == 0) figure = "reader, whole process: " + figure.substr(8);
+    benchsummary::Row(figure, r.Failed ? "-" : benchsummary::Ms(r.Ours), r.Against,
+                      r.Failed ? "-" : benchsummary::Ms(r.Theirs), r.Failed ? -1 : ratio,
+                      r.Goal == 0 ? "-" : benchsummary::Format("<= %.2gx", r.Goal),
+                      r.Failed        ? benchsummary::Verdict::Failed
+                      : r.Goal == 0   ? benchsummary::Verdict::FiguresOnly
+                                      : benchsummary::Judge(met));
   }
   return done(rc);
 }

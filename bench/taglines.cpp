@@ -32,6 +32,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "config/config.h"
 #include "platform/scripted_machine.h"
 #include "run/runstate.h"
+#include "summary.h"
 #include "taglines/selector.h"
 #include "taglines/tagline_loading.h"
 #include "taglines/tagline_store.h"
@@ -190,8 +191,11 @@ int main(int argc, char** argv) {
   printf("selector to its first page:  median %7.2f ms, fastest %7.2f ms  (goal < 60 ms: %s)\n",
          page, *std::min_element(pages.begin(), pages.end()), page < 60 ? "met" : "OVER");
   bool ok = page < 60;
+  const std::string figure = "tagline selector to its first page";
   if (wcs.empty()) {
     printf("wc -l: could not run\n");
+    benchsummary::Row(figure, benchsummary::Ms(page), "wc -l", "-", -1, "<= 10x, < 60 ms",
+                      benchsummary::Verdict::Failed);
   } else {
     const double ratio = page / Median(wcs);
     printf("wc -l (whole process):       median %7.2f ms, fastest %7.2f ms\n", Median(wcs),
@@ -199,10 +203,15 @@ int main(int argc, char** argv) {
     printf("selector / wc -l (medians):  %.1fx  (goal <= 10x: %s)\n", ratio,
            ratio <= 10 ? "met" : "OVER");
     ok = ok && ratio <= 10;
+    benchsummary::Row(figure, benchsummary::Ms(page), "wc -l", benchsummary::Ms(Median(wcs)),
+                      ratio, "<= 10x, < 60 ms", benchsummary::Judge(ok));
   }
   const double memory = double(storeBytes) / double(fileSize);
   printf("store memory:                %lld bytes, %.2fx the file  (goal < 2x: %s)\n",
          (long long)storeBytes, memory, memory < 2 ? "met" : "OVER");
+  benchsummary::Row("tagline store memory", benchsummary::Bytes(double(storeBytes)),
+                    "the file's size", benchsummary::Bytes(double(fileSize)), memory, "< 2x",
+                    benchsummary::Judge(memory < 2));
   printf("selector at its first page:   %lld bytes, %.2fx the file\n",
          (long long)selectorBytes, double(selectorBytes) / double(fileSize));
 #if defined(__SANITIZE_ADDRESS__)

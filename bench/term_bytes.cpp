@@ -5,11 +5,13 @@
 //
 //   bench_term_bytes [--size COLSxROWS] [--term TERM] [--quiet MS]
 //                    [--key LABEL=KEYS] [--resize LABEL=COLSxROWS]
-//                    [--goal LABEL=BYTES] -- PROGRAM [ARGUMENT...]
+//                    [--goal LABEL=BYTES] [--record FILE] -- PROGRAM [ARGUMENT...]
 //
 // Steps run in the order given.  KEYS may hold \e, \r, \n, \t, \\ and \xHH.
 // The start (until the first screen has settled) is counted as "start".
 // With --goal, the exit code is 1 when a step wrote more than its goal.
+// With --record, each step's label and count are also written to FILE, one
+// "LABEL<tab>BYTES" line a step.
 #include <errno.h>
 #include <poll.h>
 #include <pty.h>
@@ -95,7 +97,7 @@ void Usage() {
   fprintf(stderr,
           "usage: bench_term_bytes [--size COLSxROWS] [--term TERM] [--quiet MS]\n"
           "                        [--key LABEL=KEYS] [--resize LABEL=COLSxROWS]\n"
-          "                        [--goal LABEL=BYTES] -- PROGRAM [ARGUMENT...]\n");
+          "                        [--goal LABEL=BYTES] [--record FILE] -- PROGRAM [ARGUMENT...]\n");
   exit(2);
 }
 
@@ -104,6 +106,7 @@ void Usage() {
 int main(int argc, char** argv) {
   int cols = 80, rows = 25, quietMs = 300;
   std::string term = "xterm-256color";
+  std::string recordFile;
   std::vector<Step> steps;
   std::map<std::string, long> goals;
   int i = 1;
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
       if (!ParseSize(v, cols, rows)) Usage();
     } else if (a == "--term") {
       term = v;
+    } else if (a == "--record") {
+      recordFile = v;
     } else if (a == "--quiet") {
       quietMs = atoi(v.c_str());
     } else if ((a == "--key" || a == "--resize" || a == "--goal") && eq != std::string::npos) {
@@ -143,6 +148,12 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) Usage();
 
+  FILE* record = nullptr;
+  if (!recordFile.empty() && !(record = fopen(recordFile.c_str(), "we"))) {
+    perror(recordFile.c_str());
+    return 2;
+  }
+
   struct winsize ws {};
   ws.ws_col = (unsigned short)cols;
   ws.ws_row = (unsigned short)rows;
@@ -161,6 +172,7 @@ int main(int argc, char** argv) {
 
   bool over = false;
   auto report = [&](const std::string& label, size_t bytes) {
+    if (record) fprintf(record, "%s\t%zu\n", label.c_str(), bytes);
     auto g = goals.find(label);
     printf("%-24s %8zu bytes", label.c_str(), bytes);
     if (g != goals.end()) {
@@ -187,5 +199,6 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
+  if (record && fclose(record) != 0) return 2;
   return over ? 1 : 0;
 }

@@ -33,6 +33,7 @@
 #include "msgtools/viewer.h"
 #include "msgtools/viewlines.h"
 #include "platform/scripted_machine.h"
+#include "summary.h"
 #include "tui/interface.h"
 
 extern char** environ;
@@ -431,6 +432,44 @@ int main(int argc, char** argv) {
   printf("%-36s %11.2f ms\n", "open and End, 5 KiB", Median(openSmall));
   printf("%-36s %11.2f us\n", "one key (Down or Up) and its page, 5 MiB", Median(perBig));
   printf("%-36s %11.2f us\n", "one key (Down or Up) and its page, 5 KiB", Median(perSmall));
+
+  // The goals, each against its peer from this run.
+  namespace bs = benchsummary;
+  auto failed = [](const std::vector<double>& v) {
+    return std::any_of(v.begin(), v.end(), [](double x) { return x < 0; });
+  };
+  auto row = [&](const std::string& figure, const std::vector<double>& ours,
+                 const std::vector<double>& theirs, const std::string& goal, bool met, bool judged) {
+    if (failed(ours) || failed(theirs)) {
+      bs::Row(figure, "-", "less", "-", -1, goal, bs::Verdict::Failed);
+      return;
+    }
+    bs::Row(figure, bs::Ms(Median(ours)), "less", bs::Ms(Median(theirs)),
+            Median(ours) / Median(theirs), goal, judged ? bs::Judge(met) : bs::Verdict::FiguresOnly);
+  };
+  const bool openMet = !failed(oBig) && !failed(lBig) && Median(oBig) < 100 &&
+                       Median(oBig) <= Median(lBig);
+  const double keyRatio = Median(perBig) / Median(perSmall);
+  const double peak = oPeakBig * 1024.0 / double(bigSize);
+  const std::string bigLabel = bs::Format("%g MiB", mib);
+  printf("\ngoals\n");
+  printf("%-36s %s\n", "open and End under 100 ms, <= less", openMet ? "met" : "OVER");
+  printf("%-36s %.2fx  (goal <= 1.25x: %s)\n", "one key, large file against 5 KiB", keyRatio,
+         keyRatio <= 1.25 ? "met" : "OVER");
+  printf("%-36s %.2fx  (goal < 3x: %s)\n", "peak memory over the file's size", peak,
+         peak < 3 ? "met" : "OVER");
+  row("viewer: open and End, " + bigLabel, oBig, lBig, "< 100 ms, <= 1x", openMet, true);
+  row("viewer: open and End, 5 KiB", oSmall, lSmall, "-", false, false);
+  bs::Row("viewer's own work, no terminal: open and End, " + bigLabel, bs::Ms(Median(openBig)),
+          "less (in the terminal)", failed(lBig) ? "-" : bs::Ms(Median(lBig)),
+          failed(lBig) ? -1 : Median(openBig) / Median(lBig), "-", bs::Verdict::FiguresOnly);
+  row("viewer: one Down, " + bigLabel, oDownBig, lDownBig, "-", false, false);
+  bs::Row("viewer: one key's own cost, " + bigLabel + " file", bs::Us(Median(perBig)), "the same, 5 KiB file",
+          bs::Us(Median(perSmall)), keyRatio, "<= 1.25x", bs::Judge(keyRatio <= 1.25));
+  bs::Row("viewer: peak memory, " + bigLabel, bs::KiB(double(oPeakBig)), "less", bs::KiB(double(lPeakBig)),
+          double(oPeakBig) / double(lPeakBig), "-", bs::Verdict::FiguresOnly);
+  bs::Row("viewer: peak memory over the file, " + bigLabel, bs::KiB(double(oPeakBig)), "the file's size",
+          bs::KiB(double(bigSize) / 1024), peak, "< 3x", bs::Judge(peak < 3));
 
   if (!keep) {
     std::error_code ec;

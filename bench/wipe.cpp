@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/terminal_machine.h"
+#include "summary.h"
 #include "util/files.h"
 #include "util/random.h"
 
@@ -117,5 +118,9 @@ int main(int argc, char** argv) {
          rounds, Median(wipeTimes), Median(shredTimes));
   printf("median ratio WipeFile/shred %.2f (goal: at most 1.50) %s\n", ratio,
          ratio <= 1.5 ? "met" : "NOT met");
+  benchsummary::Row("WipeFile, " + std::to_string(mib) + " MiB",
+                    benchsummary::Seconds(Median(wipeTimes)), "shred -n 1 -u",
+                    benchsummary::Seconds(Median(shredTimes)), ratio, "<= 1.5x",
+                    benchsummary::Judge(ratio <= 1.5));
   return 0;
 }

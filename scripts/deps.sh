@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the program need on Debian.
+# Installs what the build, the tests and the program need on Debian, and
+# the further packages named as arguments (bench/all.sh: less).
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang mutt neomutt e2fsprogs)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang
+          mutt neomutt e2fsprogs "$@")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
