@@ -3,7 +3,7 @@
 # the further packages named as arguments (bench/all.sh: less).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgcrypt20-dev gnupg tmux tzdata clang
-          mutt neomutt "$@")
+          mutt neomutt e2fsprogs "$@")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 

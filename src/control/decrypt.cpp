@@ -100,7 +100,7 @@ void DecryptMessage() {
   // it, and the lines around the block of the one that does.
   const std::string original = Run.WorkDir + "Orvenix.ORG";
   WipeIfThere(original);
-  if (!CopyFile(Run.MessageFile, original)) {
+  if (!BackupCopy(Run.MessageFile, original)) {
     WipeIfThere(original);
     Fail(5, 10, "Error! I can't make a work copy of the message!");
     return;
@@ -145,6 +145,7 @@ void VerifyMessage() {
   if (!BodyReadyOrSay(body)) return;
   const std::string work = PgpWorkFile();
   WipeIfThere(work);
+  WipeIfThere(PgpWorkOutput());
   if (!CopyUnquoted(Run.MessageFile, work, Run.QuotePrefix)) {
     WipeIfThere(work);
     Fail(5, 15, "I can't find the file without the quotes! Report to author!");

@@ -37,6 +37,8 @@ bool PutInPlace(const std::string& message, const std::string& work) {
 template <typename WriteWork>
 bool RewriteMessage(const std::string& message, WriteWork write, const char* failureText) {
   const std::string work = PgpWorkFile();
+  // Whatever lies at the name (a link is removed, not followed) goes first.
+  if (M().KindOf(work) != PathKind::None) WipeFile(work);
   bool ok = write(work) && M().KindOf(work) == PathKind::Regular && PutInPlace(message, work);
   if (M().KindOf(work) != PathKind::None) WipeFile(work);
   if (!ok) {

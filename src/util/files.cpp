@@ -95,10 +95,12 @@ bool AppendFile(const std::string& source, const std::string& destination) {
   return ok;
 }
 
-bool CopyFile(const std::string& source, const std::string& destination) {
+namespace {
+
+bool CopyOpened(OpenMode sourceMode, const std::string& source, const std::string& destination) {
   Machine& m = M();
   int src;
-  if (m.FileOpen(source, OpenMode::ReadWrite, src) != DosOk) return false;
+  if (m.FileOpen(source, sourceMode, src) != DosOk) return false;
   if (m.KindOf(destination) != PathKind::None) {
     if (SameFile(source, destination)) {
       m.FileClose(src);
@@ -116,6 +118,16 @@ bool CopyFile(const std::string& source, const std::string& destination) {
   m.FileClose(src);
   if (!ok) WipeFile(destination);
   return ok;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& source, const std::string& destination) {
+  return CopyOpened(OpenMode::ReadWrite, source, destination);
+}
+
+bool BackupCopy(const std::string& source, const std::string& destination) {
+  return CopyOpened(OpenMode::Read, source, destination);
 }
 
 bool WipeFile(const std::string& name) {
@@ -223,6 +235,12 @@ bool ReplaceFileContents(const std::string& name, const uint8_t* bytes, long cou
 
 void WipeTree(const std::string& dir) {
   Machine& m = M();
+  // A link in the directory's place goes; nothing behind it is touched.
+  const std::string path = DirWithoutBackslash(dir);
+  if (m.KindOf(path) == PathKind::Link) {
+    m.Erase(path);
+    return;
+  }
   std::vector<std::string> names;
   if (m.ListDir(dir, names)) {
     for (auto& name : names) {

@@ -21,12 +21,16 @@ bool ReadWholeFile(const std::string& name, std::string& bytes);
 // Creates the destination as an exact copy; a failed copy leaves no
 // destination behind.
 bool CopyFile(const std::string& source, const std::string& destination);
+// A copy to keep: as CopyFile, but the source is only read, so that a
+// read-only file is copied too.
+bool BackupCopy(const std::string& source, const std::string& destination);
 // Overwrites the file once in place with pseudo-random bytes, forces that
 // onto the disk, truncates it, renames it to "~~~~~~~~.~~~" and "~" and
 // erases it.  A symbolic link is removed and nothing behind it touched.
 // False only when the file cannot be found or its attributes not reset.
 bool WipeFile(const std::string& name);
-// Wipes every file below dir, removes the directories and dir itself.
+// Wipes every file below dir, removes the directories and dir itself; a
+// link at dir or below it is removed, never followed.
 void WipeTree(const std::string& dir);
 
 // Creates an empty file of a fresh name (".orvenix-" and 16 hexadecimal

@@ -2,6 +2,7 @@
 // which plays PGP: it writes the output a run should leave, or not.
 #include <gtest/gtest.h>
 
+#include "residue.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -165,6 +166,7 @@ TEST_F(MenuTest, DecryptPutsThePlainTextInPlaceOfItsBlockOnly) {
   EXPECT_EQ(ReadFile(Asc()), before + " JD> Secret plan\r\n> kept\r\n" + after);
   EXPECT_FALSE(Exists(Path("REPLY")));
   EXPECT_TRUE(Empty(Path("tmp")));
+  EXPECT_EQ(PlaintextResidue({Dir}, "Secret plan\r\n", {Asc()}), "");
 }
 
 TEST_F(MenuTest, AFailedDecryptionPutsTheMessageBackWhole) {
@@ -544,6 +546,7 @@ TEST_F(MenuTest, TerminationWhilePgpDecryptsHandsTheQuotedMessageBack) {
   EXPECT_FALSE(Exists(Path(".REPLY.pgp-tmp")));
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
   EXPECT_TRUE(Empty(Path("tmp")));
+  EXPECT_EQ(PlaintextResidue({Dir}, "Secret plan\r\n"), "");
 }
 
 TEST_F(MenuTest, TerminationWhilePgpEncryptsWipesItsOutput) {
@@ -558,6 +561,7 @@ TEST_F(MenuTest, TerminationWhilePgpEncryptsWipesItsOutput) {
   EXPECT_EQ(RunScreen(), 1);
   EXPECT_EQ(ReadFile(Asc()), Original);
   EXPECT_FALSE(Exists(Path("REPLY.TMP")));
+  EXPECT_EQ(PlaintextResidue({Dir}, Original, {Asc()}), "");
 }
 
 TEST_F(MenuTest, TerminationInTheMenuHandsTheMessageBack) {

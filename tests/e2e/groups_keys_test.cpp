@@ -114,6 +114,7 @@ TEST_F(MenusE2E, AGroupIsKeptAndEveryMemberDecryptsWhatWasEncryptedToIt) {
     ASSERT_TRUE(GpgIn(home, {"--decrypt", Message}, out, "", pass)) << who << "\n" << out;
     EXPECT_TRUE(Contains(out, "the plan stands: Thursday at ten.")) << who << "\n" << out;
   }
+  EXPECT_EQ(Residue(Reply), "");
 }
 
 TEST_F(MenusE2E, AKeyMadeInTheKeyMenuSignsAnotherAndBothGoIntoTheMessage) {

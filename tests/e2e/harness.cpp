@@ -379,6 +379,7 @@ bool Session::Start(const std::vector<std::string>& argv, const StartOptions& op
     EndProgram();
     Tmux({"kill-server"});
     Started = false;
+    Closed = false;
     Socket += "r";
   }
   std::vector<std::string> env = {"HOME=" + Home(),       "XDG_CONFIG_HOME=" + ConfigHome(),
@@ -527,6 +528,12 @@ bool Session::Signal(int sig) {
   return pid > 0 && kill(pid, sig) == 0;
 }
 
+bool Session::CloseTerminal() {
+  if (!Started || Pid() <= 0) return false;
+  Closed = true;
+  return Tmux({"kill-server"});
+}
+
 bool Session::Running() { return Status().find("done") == std::string::npos; }
 
 bool Session::WaitExit(ExitStatus& status, int timeoutMs) {
@@ -540,7 +547,7 @@ bool Session::WaitExit(ExitStatus& status, int timeoutMs) {
   }
   // The pane settles after the launcher has gone.
   uint64_t paneEnd = NowMs() + 5000;
-  while (PaneValue("#{pane_dead}") != "1" && NowMs() < paneEnd) SleepMs(PollMs);
+  while (!Closed && PaneValue("#{pane_dead}") != "1" && NowMs() < paneEnd) SleepMs(PollMs);
   status = ExitStatus();
   std::istringstream lines(text);
   std::string line;

@@ -130,6 +130,11 @@ class Session {
 
   int Pid();  // the program's process id, 0 before it is known
   bool Signal(int sig);
+  // Closes the terminal, as when its window is closed: the tmux server
+  // goes, the launcher passes the hang-up on to the program as a shell
+  // does, and waits on to record its end (the screen can no longer be
+  // read, nor the terminal's mode after).
+  bool CloseTerminal();
   bool Running();
   bool WaitExit(ExitStatus& status, int timeoutMs = DefaultTimeoutMs);
 
@@ -144,6 +149,7 @@ class Session {
   std::string RootDir, Socket, ConfigFile, StatusFile;
   std::vector<std::string> ClientEnv;
   bool Started = false;
+  bool Closed = false;  // the terminal was closed
 };
 
 }  // namespace e2e

@@ -7,6 +7,10 @@
 //
 // E2E_FILE_SIZE_LIMIT=BYTES in its environment puts that limit on the files
 // the program writes (ulimit -f); the program does not see the variable.
+//
+// A hang-up (the terminal closed) is passed on to the program's job, as a
+// shell passes it on to its jobs, and the launcher stays to record how the
+// program ended.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -19,6 +23,12 @@
 #include <unistd.h>
 
 namespace {
+
+volatile pid_t Job = 0;
+
+void PassHangUp(int) {
+  if (Job > 0) kill(-Job, SIGHUP);
+}
 
 // The terminal's mode as one line: the flags a program changes for raw
 // input.
@@ -68,6 +78,10 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   setpgid(pid, pid);
+  Job = pid;
+  struct sigaction hangUp = {};
+  hangUp.sa_handler = PassHangUp;
+  sigaction(SIGHUP, &hangUp, nullptr);
   tcsetpgrp(STDIN_FILENO, pid);
   fprintf(status, "pid %d\n", int(pid));
   fflush(status);

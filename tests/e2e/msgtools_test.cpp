@@ -14,6 +14,7 @@
 
 #include "config/config.h"
 #include "harness.h"
+#include "residue.h"
 
 namespace fs = std::filesystem;
 
@@ -243,6 +244,7 @@ TEST_F(MsgToolsE2E, ArmouringAFileIntoTheMessageAndTheMessageItselfReadsBackWith
   EXPECT_EQ(inner, "key data\n");
   EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
   EXPECT_TRUE(fs::is_empty(S.Temp()));
+  EXPECT_EQ(PlaintextResidue({S.Temp(), Mail}, "key data\n", {Mail + "/KEY.TXT"}), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The fixture of the whole program in a real terminal: keys made once by
-// our pgp command (Jane with a pass phrase, Bob and Carol without), a copy
-// of them for each test, settings that use them, and the mail reader's
-// reply.  Test files derive a fixture of their own name from it.
+// The fixtures of the whole program in a real terminal: the mail reader's
+// reply and settings (ReplyE2E), and keys made once by our pgp command
+// (Jane with a pass phrase, Bob and Carol without), a copy of them for each
+// test (OrvenixE2E).  Test files derive a fixture of their own name from
+// one of them.
 #pragma once
 
 #include <signal.h>
@@ -15,12 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "harness.h"
+#include "residue.h"
 
 namespace fs = std::filesystem;
 
@@ -65,53 +68,26 @@ const char Carol[] = "Carol White <carol@example.org>";
 const char JanePass[] = "jane pass";
 const char Reply[] = "Dear Jo,\r\nthe plan stands: Thursday at ten.\r\n";
 
-class OrvenixE2E : public ::testing::Test {
+// Orvenix on a mail reader's reply in a session of its own, with settings
+// that use the PGP program and rings of PgpProgram and PGPPATH; the
+// helpers every test of the whole program uses.  Test files that need no
+// real keys derive from it directly.
+class ReplyE2E : public ::testing::Test {
  protected:
-  // The keys are made once for the test program, into a home of their own;
-  // each test works on a copy.
-  static void SetUpTestSuite() {
-    if (!e2e::HaveTmux() || !Exists(e2e::Program("pgp"))) return;
-    KeyHome = new e2e::Session;
-    const std::string pgp = e2e::Program("pgp");
-    std::string out;
-    const std::vector<std::pair<const char*, const char*>> keys = {
-        {Jane, JanePass}, {Bob, ""}, {Carol, ""}};
-    for (auto [who, pass] : keys) {
-      std::vector<std::string> env = {"HOME=" + KeyHome->Home(), "PGPPATH=" + KeyHome->PgpPath(),
-                                      std::string("PGPPASS=") + pass, PathEnv(), "LANG=C.UTF-8"};
-      if (!RunTool({pgp, "-kg", "2048", who, "+batchmode"}, env, out)) {
-        KeysFailed = out;
-        return;
-      }
-    }
-    RunTool({"gpgconf", "--homedir", KeyHome->PgpPath(), "--kill", "all"}, {PathEnv()}, out);
-  }
-  static void TearDownTestSuite() {
-    delete KeyHome;
-    KeyHome = nullptr;
-  }
-
   void SetUp() override {
     if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!KeyHome) GTEST_SKIP() << "the pgp command is not built";
-    ASSERT_TRUE(KeysFailed.empty()) << KeysFailed;
     ASSERT_TRUE(S.Ok());
-    // The key home without the agent's sockets.
-    for (auto& e : fs::directory_iterator(KeyHome->PgpPath())) {
-      if (e.is_socket()) continue;
-      fs::copy(e.path(), fs::path(S.PgpPath()) / e.path().filename(),
-               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
     Mail = S.Root() + "/mail";
     mkdir(Mail.c_str(), 0700);
     Message = Mail + "/REPLY.ASC";
     Spill(Message, Reply);
-    WriteSettings();
+    PgpProgram = e2e::Program("pgp");
   }
 
-  // The settings: our pgp command, the rings of PGPPATH, programs that
-  // exist, no screen saver.
-  void WriteSettings(bool confirmKey = false) {
+  // The settings: PgpProgram, the rings of PGPPATH, programs that exist,
+  // no screen saver; more changes them further.
+  void WriteSettings(bool confirmKey = false,
+                     const std::function<void(ConfigRecord&)>& more = nullptr) {
     ConfigRecord r;
     std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
     r.SetStoredSize(ConfigRecordSize);
@@ -119,7 +95,7 @@ class OrvenixE2E : public ::testing::Test {
     r.SetSpellCommand("/bin/true @F");
     r.SetPublicRing(S.PgpPath() + "/PUBRING.PGP");
     r.SetSecretRing(S.PgpPath() + "/SECRING.PGP");
-    r.SetPgpCommand(e2e::Program("pgp"));
+    r.SetPgpCommand(PgpProgram);
     r.SetGroupListFile(S.ConfigHome() + "/orvenix/GRPLIST.CFG");
     r.SetScreenSaverDelay(0);
     r.SetSwapOnEditor(true);
@@ -130,10 +106,11 @@ class OrvenixE2E : public ::testing::Test {
     r.SetAppendBeforeSigning(true);
     r.SetLastEnterInSig(true);
     r.SetConfirmPrivateKey(confirmKey);
+    if (more) more(r);
     fs::create_directories(S.ConfigHome() + "/orvenix");
-    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
-          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
+    Spill(SettingsFile(), std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
   }
+  std::string SettingsFile() const { return S.ConfigHome() + "/orvenix/ORVENIX.CFG"; }
 
   // Orvenix on the reply, as a mail reader starts it, up to its main menu.
   bool StartOrvenix(const std::vector<std::string>& env = {}) {
@@ -182,6 +159,59 @@ class OrvenixE2E : public ::testing::Test {
       return true;
     }, 5000);
   }
+  // The plaintext-residue check: no file under TEMP (the run's work
+  // directory with PGP's inside it), the message's directory or PGPPATH
+  // holds a line of plain, but the files named in allowed (the message
+  // while it is plain).  After an abort nothing may.
+  std::string Residue(const std::string& plain, const std::vector<std::string>& allowed = {}) {
+    return PlaintextResidue({S.Temp(), Mail, S.PgpPath()}, plain, allowed);
+  }
+
+  e2e::Session S;
+  std::string Mail, Message, PgpProgram;
+};
+
+// The whole program with real keys made once by our pgp command: Jane with
+// a pass phrase, Bob and Carol without, a copy of them for each test.
+class OrvenixE2E : public ReplyE2E {
+ protected:
+  // The keys are made once for the test program, into a home of their own;
+  // each test works on a copy.
+  static void SetUpTestSuite() {
+    if (!e2e::HaveTmux() || !Exists(e2e::Program("pgp"))) return;
+    KeyHome = new e2e::Session;
+    const std::string pgp = e2e::Program("pgp");
+    std::string out;
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {Jane, JanePass}, {Bob, ""}, {Carol, ""}};
+    for (auto [who, pass] : keys) {
+      std::vector<std::string> env = {"HOME=" + KeyHome->Home(), "PGPPATH=" + KeyHome->PgpPath(),
+                                      std::string("PGPPASS=") + pass, PathEnv(), "LANG=C.UTF-8"};
+      if (!RunTool({pgp, "-kg", "2048", who, "+batchmode"}, env, out)) {
+        KeysFailed = out;
+        return;
+      }
+    }
+    RunTool({"gpgconf", "--homedir", KeyHome->PgpPath(), "--kill", "all"}, {PathEnv()}, out);
+  }
+  static void TearDownTestSuite() {
+    delete KeyHome;
+    KeyHome = nullptr;
+  }
+
+  void SetUp() override {
+    ReplyE2E::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!KeyHome) GTEST_SKIP() << "the pgp command is not built";
+    ASSERT_TRUE(KeysFailed.empty()) << KeysFailed;
+    // The key home without the agent's sockets.
+    for (auto& e : fs::directory_iterator(KeyHome->PgpPath())) {
+      if (e.is_socket()) continue;
+      fs::copy(e.path(), fs::path(S.PgpPath()) / e.path().filename(),
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    WriteSettings();
+  }
 
   // gpg on the session's key home.
   bool Gpg(const std::vector<std::string>& args, std::string& out, const std::string& pass = "",
@@ -215,8 +245,6 @@ class OrvenixE2E : public ::testing::Test {
 
   static inline e2e::Session* KeyHome = nullptr;
   static inline std::string KeysFailed;
-  e2e::Session S;
-  std::string Mail, Message;
 };
 
 }  // namespace

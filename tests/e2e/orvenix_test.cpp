@@ -27,6 +27,7 @@ TEST_F(OrvenixE2E, EncryptToAKeyPickedFromTheListAfterTypingPartOfIt) {
   EXPECT_TRUE(Contains(out, "bob@example.org")) << out;
   EXPECT_FALSE(Contains(out, "jane@example.org")) << out;
   EXPECT_TRUE(TempEmpty());
+  EXPECT_EQ(Residue(Reply), "");
 }
 
 TEST_F(OrvenixE2E, SignWithTheDefaultKeyAfterItsPassPhrase) {
@@ -42,6 +43,7 @@ TEST_F(OrvenixE2E, SignWithTheDefaultKeyAfterItsPassPhrase) {
   ASSERT_TRUE(Gpg({"--verify", Message}, out)) << out;
   EXPECT_TRUE(Contains(out, "Good signature from \"Jane Doe <jane@example.org>\"")) << out;
   EXPECT_TRUE(Contains(Slurp(Message), "the plan stands: Thursday at ten."));
+  EXPECT_EQ(Residue(Reply, {Message}), "");  // clear-signed: the text stays readable
 }
 
 TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
@@ -75,6 +77,7 @@ TEST_F(OrvenixE2E, SignAndEncryptToThreeRecipients) {
   ASSERT_TRUE(Gpg({"--decrypt", Message}, out)) << out;
   EXPECT_TRUE(Contains(out, "the plan stands: Thursday at ten.")) << out;
   EXPECT_TRUE(Contains(out, "Good signature from \"Carol White <carol@example.org>\"")) << out;
+  EXPECT_EQ(Residue(Reply), "");
 }
 
 TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
@@ -101,6 +104,7 @@ TEST_F(OrvenixE2E, DecryptAQuotedReplyPutsTheQuotesBackAndWarnsOnQuit) {
   EXPECT_EQ(back, "Jo wrote:\r\n JD> Meet me at noon.\r\n JD> Bring the papers.\r\n");
   EXPECT_FALSE(Exists(Mail + "/REPLY"));
   EXPECT_TRUE(TempEmpty());
+  EXPECT_EQ(Residue("Meet me at noon.\nBring the papers.\n", {Message}), "");
 }
 
 // A reply that quotes a signed and encrypted block and a clear-signed one:
@@ -127,6 +131,7 @@ TEST_F(OrvenixE2E, DecryptInPlaceShowsTheVerdictAndKeepsTheRestOfTheReply) {
   EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"),
             before + " JD> Meet me at noon.\r\n JD> Bring the papers.\r\n" + after);
   EXPECT_TRUE(NoWorkFiles());
+  EXPECT_EQ(Residue("Meet me at noon.\nBring the papers.\n", {Mail + "/REPLY.TMP"}), "");
   S.Keys({"Escape"});
   ASSERT_TRUE(S.WaitFor("You have not encrypted the reply!")) << S.Describe();
   S.Keys({"y"});
@@ -268,13 +273,7 @@ TEST_F(OrvenixE2E, APgpKilledAfterWritingLeavesNothingBehind) {
   S.Keys({"Space"});
   ASSERT_TRUE(Menu()) << S.Describe();
   EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), quoted);
-  for (const std::string& dir : {Mail, S.Temp()}) {
-    for (auto& e : fs::recursive_directory_iterator(dir)) {
-      if (e.is_regular_file()) {
-        EXPECT_FALSE(Contains(Slurp(e.path()), "Meet me at noon.")) << e.path();
-      }
-    }
-  }
+  EXPECT_EQ(Residue("Meet me at noon.\n"), "");
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"REPLY.TMP"});
@@ -300,6 +299,7 @@ TEST_F(OrvenixE2E, VerifyAQuotedSignedMessageLeavesItAsItWas) {
   S.Keys({"Space"});
   ASSERT_TRUE(Menu()) << S.Describe();
   EXPECT_TRUE(NoWorkFiles());  // the unquoted copy and PGP's text of it are gone
+  EXPECT_EQ(Residue("I, Bob, wrote this.\n", {Mail + "/REPLY.TMP"}), "");
   EXPECT_EQ(QuitAndSave(), 0);
   EXPECT_EQ(Slurp(Message), quoted);
 }
@@ -316,6 +316,7 @@ TEST_F(OrvenixE2E, AbortLeavesNoReplyUnderEitherName) {
   EXPECT_FALSE(Exists(Message));
   EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
   EXPECT_TRUE(fs::is_empty(Mail));
+  EXPECT_EQ(Residue(Reply), "");
 }
 
 TEST_F(OrvenixE2E, RingPathsAreCheckedShownAndUsed) {
@@ -401,6 +402,7 @@ TEST_F(OrvenixE2E, SigtermInTheMenuHandsTheReplyBack) {
   EXPECT_EQ(Slurp(Message), Reply);
   EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
   EXPECT_TRUE(TempEmpty());
+  EXPECT_EQ(Residue(Reply, {Message}), "");
 }
 
 TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
@@ -419,6 +421,7 @@ TEST_F(OrvenixE2E, HangUpWhilePgpAsksForThePassPhraseHandsTheQuotedReplyBack) {
   EXPECT_FALSE(Exists(Mail + "/REPLY.TMP"));
   EXPECT_FALSE(Exists(Mail + "/REPLY"));
   EXPECT_TRUE(TempEmpty());
+  EXPECT_EQ(Residue("Meet me at noon.\n"), "");
 }
 
 // PGP, in a process group of its own, owns the terminal while it asks:
@@ -454,6 +457,7 @@ TEST_F(OrvenixE2E, SigtermWhileAChildRunsWipesItsOutput) {
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"REPLY.ASC"});
+  EXPECT_EQ(Residue(Reply, {Message}), "");
 }
 
 // Refused before anything is changed: no terminal mode, no file touched,

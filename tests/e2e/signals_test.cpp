@@ -16,6 +16,7 @@
 
 #include "config/config.h"
 #include "harness.h"
+#include "residue.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,7 @@ class SignalsE2E : public ::testing::Test {
     for (auto& e : fs::directory_iterator(Mail)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"REPLY.ASC"});
     EXPECT_TRUE(fs::is_empty(s.Temp()));
+    EXPECT_EQ(PlaintextResidue({s.Temp(), Mail, s.PgpPath()}, Text, {Message}), "");
   }
 
   // Ends the run from outside, and checks that it ended as it must.

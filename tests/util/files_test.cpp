@@ -44,6 +44,21 @@ TEST_F(FilesTest, WipeOverwritesInPlaceForcesItToDiskThenTruncatesRenamesAndEras
   EXPECT_TRUE(Names().empty());
 }
 
+// A work directory and what is in it go; a link in the directory's place
+// or inside it goes, and what lies behind it stays as it was.
+TEST_F(FilesTest, WipeTreeWipesWhatIsBelowAndNothingBehindALink) {
+  std::filesystem::create_directories(Path("work/deep"));
+  std::filesystem::create_directories(Path("other"));
+  WriteFile(Path("work/deep/plain"), "plain text");
+  WriteFile(Path("other/kept"), "kept");
+  ASSERT_EQ(symlink(Path("other").c_str(), Path("work/to-other").c_str()), 0);
+  ASSERT_EQ(symlink(Path("other").c_str(), Path("link").c_str()), 0);
+  WipeTree(Path("work") + "/");
+  WipeTree(Path("link") + "/");
+  EXPECT_EQ(Names(), std::vector<std::string>{"other"});
+  EXPECT_EQ(ReadFile(Path("other/kept")), "kept");
+}
+
 TEST_F(FilesTest, WipeOfEmptyReadOnlyAndMissingFiles) {
   WriteFile(Path("empty"), "");
   EXPECT_TRUE(WipeFile(Path("empty")));
@@ -135,6 +150,11 @@ TEST_F(FilesTest, CopyAndAppendRefuseWhatTheyMustNotTouch) {
   EXPECT_FALSE(CopyFile(Path("ro"), Path("copy")));
   EXPECT_FALSE(AppendFile(Path("ro"), Path("copy")));
   EXPECT_FALSE(Exists(Path("copy")));
+  // A copy to keep only reads it; links at the destination still refuse.
+  EXPECT_TRUE(BackupCopy(Path("ro"), Path("kept")));
+  EXPECT_EQ(ReadFile(Path("kept")), "read only");
+  EXPECT_FALSE(BackupCopy(Path("src"), Path("link")));
+  EXPECT_EQ(ReadFile(Path("target")), "behind the link");
   EXPECT_FALSE(CopyFile(Path("missing"), Path("copy")));
   // A FIFO neither hangs nor is read.
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
