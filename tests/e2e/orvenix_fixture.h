@@ -119,12 +119,34 @@ class ReplyE2E : public ::testing::Test {
     options.Env = env;
     return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
   }
-  // The main menu on the full screen, with nothing over it.
+  // The main menu on the full screen, with nothing over it: every item in
+  // sight.  A submenu or a box leaves the menu's title showing, and a key
+  // typed before it has closed would follow its Esc as an Alt key.
   bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
+    static const char* const items[] = {"Message editor",
+                                        "Decrypt message/Add key",
+                                        "Verify signed message",
+                                        "Encrypt message",
+                                        "Sign the message",
+                                        "Sign and encrypt",
+                                        "Group mangagement utility menu",
+                                        "Check the message for spelling errors",
+                                        "Encrypt to multiple people",
+                                        "Sign and encrypt to multiple people",
+                                        "Jump to dos",
+                                        "Key management utility menu",
+                                        "Look at the message",
+                                        "Edit public & secret ring paths",
+                                        "Utility function menu",
+                                        "Setup configuration",
+                                        "Abort message and quit",
+                                        "Quit and save"};
     return S.WaitUntil(
         [&](const e2e::Screen& s) {
-          return s.Contains(" Main Menu ") && s.Contains("Quit and save") &&
-                 !s.Contains("Press any key") && S.PaneValue("#{alternate_on}") == "1";
+          if (!s.Contains(" Main Menu ") || s.Contains("Press any key")) return false;
+          for (const char* item : items)
+            if (!s.Contains(item)) return false;
+          return S.PaneValue("#{alternate_on}") == "1";
         },
         timeoutMs);
   }
