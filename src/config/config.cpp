@@ -141,6 +141,26 @@ void ConfigRecord::SetFlag(ConfigField field, bool on) {
 
 // ---- Defaults -------------------------------------------------------------
 
+namespace {
+
+// The keyring of a GnuPG home without PGP 2.x rings: its keybox, else the
+// older pubring.gpg (the file itself, not a link to a PGP 2.x ring); in
+// the GnuPG home itself with neither, the keybox gpg makes with the first
+// key.  Empty for a PGP 2.x home.
+std::string HomeKeyring() {
+  Machine& m = M();
+  const std::string keybox = Run.PgpPath + "pubring.kbx", old = Run.PgpPath + "pubring.gpg";
+  if (m.KindOf(Run.PgpPath + "PUBRING.PGP") != PathKind::None) return std::string();
+  if (FileExists(keybox)) return keybox;
+  if (m.KindOf(old) == PathKind::Regular) return old;
+  if (Run.PgpPathIsGnupgHome && m.KindOf(keybox) == PathKind::None &&
+      m.KindOf(old) == PathKind::None)
+    return keybox;
+  return std::string();
+}
+
+}  // namespace
+
 void SetConfigDefaults(ConfigRecord& record, ColorTable& table, std::vector<ConfigField>* tooLong) {
   Machine& m = M();
   memset(record.Bytes, 0, sizeof record.Bytes);
@@ -158,12 +178,11 @@ void SetConfigDefaults(ConfigRecord& record, ColorTable& table, std::vector<Conf
   SetDefault(record, ConfigField::SpellCommand, speller.empty() ? speller : speller + " @F",
              tooLong);
 
-  // A GnuPG home without PGP 2.x rings: its keybox is both rings.
-  const std::string keybox = Run.PgpPath + "pubring.kbx";
-  const bool gnupg = FileExists(keybox) && !FileExists(Run.PgpPath + "PUBRING.PGP");
-  SetDefault(record, ConfigField::SecretRing, gnupg ? keybox : Run.PgpPath + "SECRING.PGP",
+  // A GnuPG home without PGP 2.x rings: its own keyring is both rings.
+  const std::string own = HomeKeyring();
+  SetDefault(record, ConfigField::SecretRing, own.empty() ? Run.PgpPath + "SECRING.PGP" : own,
              tooLong);
-  SetDefault(record, ConfigField::PublicRing, gnupg ? keybox : Run.PgpPath + "PUBRING.PGP",
+  SetDefault(record, ConfigField::PublicRing, own.empty() ? Run.PgpPath + "PUBRING.PGP" : own,
              tooLong);
   std::string pgp = Run.PgpPath + "pgp";
   if (!FileExists(pgp)) {

@@ -82,6 +82,7 @@ void SetPgpPath() {
     const std::string gnupg = GnupgHome();
     if (gnupg.size() <= RunPathMax && DirectoryThere(gnupg)) {
       Run.PgpPath = gnupg;
+      Run.PgpPathIsGnupgHome = true;
       return;
     }
   }

@@ -492,6 +492,11 @@ struct RingScan {
   // block's keys are looked for in, and whether one was found there.
   const std::string* GripDir = nullptr;
   bool BlockHasSecret = false;
+  // A packet ring read that way (GnuPG's older pubring.gpg): each key
+  // block is kept or dropped when the next one begins, and at the end.
+  bool PacketBlocks = false;
+  KeyEntry* BlockBefore = nullptr;  // the entry before the block's own
+  int32_t BlockCountBefore = 0;
 
   RingScan(const Matcher& match, KeyList& list, int32_t& count)
       : Match(match), List(list), Count(count) {}
@@ -599,6 +604,11 @@ struct RingScan {
         case PktSecretKey:
         case PktPublicKey:
           if (!readLength()) break;
+          if (PacketBlocks) {
+            EndBlock();
+            BeginBlock();
+            BlockHasSecret = type == PktSecretKey;
+          }
           if (!OnKey(w, at + fieldSize, length, type == PktSecretKey)) {
             Stopped = true;
             break;
@@ -658,6 +668,31 @@ struct RingScan {
     if (pos > to) Stopped = true;
   }
 
+  // The block begins: its entries come after the ones listed so far.
+  void BeginBlock() {
+    BlockBefore = Tail;
+    BlockCountBefore = Count;
+    BlockHasSecret = false;
+  }
+  // The block has ended: as the secret ring, its entries stay (as secret)
+  // when one of its keys has its secret part in the home.
+  void EndBlock() {
+    if (!GripDir) return;
+    KeyEntry* first = BlockBefore ? BlockBefore->Next : List.First;
+    if (!BlockHasSecret) {
+      while (first) {
+        KeyEntry* next = first->Next;
+        delete first;
+        first = next;
+      }
+      (BlockBefore ? BlockBefore->Next : List.First) = nullptr;
+      Tail = BlockBefore;
+      Count = BlockCountBefore;
+    } else {
+      for (KeyEntry* e = first; e; e = e->Next) e->IsSecret = true;
+    }
+  }
+
   // GnuPG's keybox: a header blob, then blobs of which the OpenPGP ones
   // (type 2) each hold one key block at an offset of their own.  Ephemeral
   // blobs are not listed, as gpg lists them not.  As the secret ring, a
@@ -680,24 +715,11 @@ struct RingScan {
           Failure = true;
           break;
         }
-        KeyEntry* before = Tail;
-        const int32_t countBefore = Count;
-        KeyPending = HaveFirst = OpenPgpKey = BlockHasSecret = false;
+        BeginBlock();
+        KeyPending = HaveFirst = OpenPgpKey = false;
         Walk(w, pos + offset, pos + offset + size);
         Stopped = false;  // a block cut short ends at its blob
-        KeyEntry* first = before ? before->Next : List.First;
-        if (GripDir && !BlockHasSecret) {
-          while (first) {
-            KeyEntry* next = first->Next;
-            delete first;
-            first = next;
-          }
-          (before ? before->Next : List.First) = nullptr;
-          Tail = before;
-          Count = countBefore;
-        } else if (GripDir) {
-          for (KeyEntry* e = first; e; e = e->Next) e->IsSecret = true;
-        }
+        EndBlock();
       }
       pos += length;
     }
@@ -714,6 +736,12 @@ void FreeKeyList(KeyList& list) {
     delete list.First;
     list.First = next;
   }
+}
+
+bool IsGnupgKeyringName(const std::string& ringFile) {
+  const size_t slash = ringFile.rfind('/');
+  return ringFile.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                          "pubring.gpg") == 0;
 }
 
 bool IsKeyboxHeader(const uint8_t* head, size_t size) {
@@ -744,6 +772,12 @@ bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, Key
     if (head && IsKeyboxHeader(head, have)) {
       if (secretRing) scan.GripDir = &dir;
       scan.WalkKeybox(window);
+    } else if (secretRing && IsGnupgKeyringName(ringFile)) {
+      scan.GripDir = &dir;
+      scan.PacketBlocks = true;
+      scan.BeginBlock();
+      scan.Walk(window, 0, size);
+      scan.EndBlock();
     } else {
       scan.Walk(window, 0, size);
     }

@@ -53,11 +53,14 @@ struct KeyList {
 // keybox's order.  As the secret ring (secretRing), a keybox lists the keys
 // whose secret part its GnuPG home holds: a key or subkey whose keygrip
 // names a file in private-keys-v1.d beside it; they are listed as secret.
+// So does GnuPG's older keyring, a packet file named pubring.gpg.
 bool ReadKeyRing(const std::string& searchText, const std::string& ringFile, KeyList& list,
                  int32_t& count, bool secretRing = false);
 // The first bytes of a file are those of a keybox's header blob (type 1,
 // version 1, "KBXf").
 bool IsKeyboxHeader(const uint8_t* head, size_t size);
+// The file is named as GnuPG's older keyring (pubring.gpg).
+bool IsGnupgKeyringName(const std::string& ringFile);
 // Releases every entry, front to back, and leaves the list empty.
 void FreeKeyList(KeyList& list);
 

@@ -60,8 +60,9 @@ std::string RingTrouble(const std::string& path, bool secret, bool keysNeeded) {
         int32_t count = 0;
         ReadKeyRing("", path, list, count, secret);
         if (count == 0)
-          what = secret && kind == RingFileKind::Keybox ? "holds no key with a secret part"
-                                                        : "holds no keys";
+          what = secret && (kind == RingFileKind::Keybox || IsGnupgKeyringName(path))
+                     ? "holds no key with a secret part"
+                     : "holds no keys";
       }
       break;
   }

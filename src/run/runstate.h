@@ -24,6 +24,7 @@ struct RunState {
   std::string ProgramPath;
   std::string HomeDir;  // ends in "/"
   std::string PgpPath;  // ends in "/"
+  bool PgpPathIsGnupgHome = false;  // the GnuPG home, taken for want of PGPPATH and ~/.pgp
   std::string TzText;
   int8_t TzOffsetHours = 0;
   bool TzHasDaylight = false;

@@ -44,17 +44,40 @@ class ConfigTest : public ScriptedTest {
   }
 };
 
-TEST_F(ConfigTest, AGnupgHomeDefaultsToItsKeyboxForBothRings) {
-  mkdir(Path("pgp").c_str(), 0700);
-  WriteFile(Dir + "/pgp/pubring.kbx", "");
-  SetConfigDefaults(Config, Colors);
-  EXPECT_EQ(Config.PublicRing(), Dir + "/pgp/pubring.kbx");
-  EXPECT_EQ(Config.SecretRing(), Dir + "/pgp/pubring.kbx");
-  // PGP 2.x rings beside it are the rings, as before.
-  WriteFile(Dir + "/pgp/PUBRING.PGP", "");
-  SetConfigDefaults(Config, Colors);
-  EXPECT_EQ(Config.PublicRing(), Dir + "/pgp/PUBRING.PGP");
-  EXPECT_EQ(Config.SecretRing(), Dir + "/pgp/SECRING.PGP");
+// The rings a home gives by default: a GnuPG home's own keyring for both
+// (its keybox, the older pubring.gpg, or the keybox gpg is yet to make in
+// the GnuPG home itself), PGP 2.x rings otherwise.
+TEST_F(ConfigTest, AGnupgHomeDefaultsToItsOwnKeyringForBothRings) {
+  struct Case {
+    const char* files;  // made in the home: k pubring.kbx, g pubring.gpg,
+                        // l pubring.gpg as a link, p PUBRING.PGP
+    bool gnupgHome;
+    const char* ring;
+  };
+  const Case cases[] = {
+      {"k", false, "pubring.kbx"}, {"kg", true, "pubring.kbx"},  {"g", false, "pubring.gpg"},
+      {"", true, "pubring.kbx"},   {"", false, "PUBRING.PGP"},   {"l", true, "PUBRING.PGP"},
+      {"kp", true, "PUBRING.PGP"}, {"gp", false, "PUBRING.PGP"},
+  };
+  for (const Case& c : cases) {
+    const std::string home = Dir + "/pgp/";
+    std::filesystem::remove_all(home);
+    mkdir(home.c_str(), 0700);
+    const std::string files = c.files;
+    if (files.find('k') != std::string::npos) WriteFile(home + "pubring.kbx", "");
+    if (files.find('g') != std::string::npos) WriteFile(home + "pubring.gpg", "");
+    if (files.find('p') != std::string::npos) WriteFile(home + "PUBRING.PGP", "");
+    if (files.find('l') != std::string::npos) {
+      WriteFile(home + "elsewhere", "");
+      ASSERT_EQ(symlink("elsewhere", (home + "pubring.gpg").c_str()), 0);
+    }
+    ::Run.PgpPathIsGnupgHome = c.gnupgHome;
+    SetConfigDefaults(Config, Colors);
+    const std::string ring = home + c.ring;
+    const bool pgp2 = ring == home + "PUBRING.PGP";
+    EXPECT_EQ(Config.PublicRing(), ring) << c.files << " " << c.gnupgHome;
+    EXPECT_EQ(Config.SecretRing(), pgp2 ? home + "SECRING.PGP" : ring) << c.files;
+  }
 }
 
 TEST_F(ConfigTest, DefaultsAndFieldLayout) {

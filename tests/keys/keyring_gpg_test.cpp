@@ -311,6 +311,11 @@ TEST_F(GpgRingTest, TheKeyboxGivesTheKeysOfItsBlobs) {
   sec = ScanFile("", other + "/pubring.kbx", true);
   EXPECT_EQ(sec.Keys, (std::vector<Key>{AsSecret(packets.Keys[1]), AsSecret(packets.Keys[2])}));
   EXPECT_FALSE(ScanFile("ann", other + "/pubring.kbx", true).Result);
+  // GnuPG's older keyring, packets in a file named pubring.gpg, the same way.
+  std::filesystem::copy_file(Pub, other + "/pubring.gpg");
+  EXPECT_EQ(ScanFile("", other + "/pubring.gpg", true).Keys, sec.Keys);
+  EXPECT_FALSE(ScanFile("ann", other + "/pubring.gpg", true).Result);
+  EXPECT_EQ(ScanFile("", other + "/pubring.gpg").Keys, packets.Keys);
 
   // Blobs by their lengths: the header blob, then one for each key.
   const std::string bytes = ReadFile(kbx);

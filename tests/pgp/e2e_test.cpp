@@ -1047,6 +1047,59 @@ TEST_F(GnupgHomeTest, GpgWorksOnTheHomesOwnKeyring) {
   ExpectNoLeftovers();
 }
 
+// A GnuPG home without a keybox: an empty one (gpg makes its keybox with
+// the first key) or one that keeps GnuPG's older pubring.gpg.  Found from
+// HOME, its keyring is the one gpg uses, and nothing of ours goes into it.
+TEST_F(PgpTest, AGnupgHomeWithoutAKeyboxIsWorkedOnByGpgItself) {
+  const std::string alice =
+      RunGpgOn(g->Home, g->Home + "/PUBRING.PGP", {"--armor", "--export", g->Alice}).Stdout;
+  ASSERT_NE(alice.find("BEGIN PGP PUBLIC KEY BLOCK"), std::string::npos);
+  WriteFile(W("dave.asc"), g->DaveKey);
+  WriteFile(W("alice.asc"), alice);
+  for (bool older : {false, true}) {
+    const std::string home = Dir + (older ? "/older" : "/empty"), gnupg = home + "/.gnupg";
+    mkdir(home.c_str(), 0700);
+    mkdir(gnupg.c_str(), 0700);
+    g->Homes.push_back(gnupg);
+    if (older) WriteFile(gnupg + "/pubring.gpg", "");
+    RunSetup s = Setup();
+    s.PgpPath = "";
+    s.Env["HOME"] = home;
+    RunOutcome r = RunPgp({"-ka", "dave.asc", "+batchmode"}, s);
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    const std::string ring = gnupg + (older ? "/pubring.gpg" : "/pubring.kbx");
+    EXPECT_NE(r.Output.find("'" + ring + "'"), std::string::npos) << r.Output;
+    RunSetup plain;
+    plain.Cwd = Work;
+    auto gpgKeys = [&] {
+      return RunProgram("/usr/bin/gpg", {"--homedir", gnupg, "--batch", "--with-colons", "--list-keys"},
+                        plain)
+          .Stdout;
+    };
+    EXPECT_NE(gpgKeys().find(g->Dave), std::string::npos) << older;
+    // A key gpg adds shows here at once.
+    ASSERT_EQ(RunProgram("/usr/bin/gpg", {"--homedir", gnupg, "--batch", "--import", W("alice.asc")},
+                         plain)
+                  .Exit,
+              0);
+    r = RunPgp({"-kv"}, s);
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("2 matching keys found"), std::string::npos) << r.Output;
+    // Only gpg's own files: no PGP 2.x rings, no links.
+    for (const std::string& name : ListDir(gnupg)) {
+      struct stat st;
+      ASSERT_EQ(lstat((gnupg + "/" + name).c_str(), &st), 0);
+      EXPECT_FALSE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_TRUE(name.rfind("pubring.", 0) == 0 || name == "trustdb.gpg" ||
+                  name == "private-keys-v1.d" || name == "random_seed" ||
+                  name.rfind("S.gpg-agent", 0) == 0)
+          << name;
+    }
+    KillAgent(gnupg);
+  }
+  ExpectNoLeftovers();
+}
+
 TEST_F(PgpTest, AKeyWhoseSecretPartIsGoneIsPassedOverForSigning) {
   GpgOutcome l = RunGpgOn(Home, Home + "/PUBRING.PGP", {"--with-colons", "--with-keygrip", "--list-secret-keys", g->Alice});
   std::vector<std::string> grips;

@@ -408,7 +408,7 @@ int Remove(Session& s, const Options& o) {
       SayLine("Key ring is unchanged.");
       return ExitKeyringRemove;
     }
-    if (s.Keybox) {
+    if (s.GpgKeyring) {
       const int number = GpgUserIdNumber(key, size_t(uid));
       if (!key.Primary.Known || number == 0 ||
           !EditWithGpg(s, key, {"uid " + std::to_string(number), "deluid", "y", "save"}) ||
@@ -443,7 +443,7 @@ int Remove(Session& s, const Options& o) {
       return ExitKeyringRemove;
     secretGone = true;
   }
-  if (s.Keybox) {
+  if (s.GpgKeyring) {
     if (!key.Primary.Known) {
       SayLine("This key can't be removed.");
       return ExitKeyringRemove;
@@ -674,7 +674,7 @@ int RemoveSignatures(Session& s, const Options& o) {
     return ExitKeySigRemove;
   }
   std::string error;
-  if (s.Keybox) {
+  if (s.GpgKeyring) {
     // gpg's key editor asks of every signature on every user id, in the
     // key's order: yes for those chosen, no for the others.
     std::vector<std::string> lines = {"uid *", "delsig"};

@@ -136,6 +136,7 @@ const char* UsageText() {
          "Settings: +batchmode +force +PubRing=file +SecRing=file +TMP=directory;\n"
          "\"--\" ends the options.\n"
          "Files: PGPPATH/PUBRING.PGP and PGPPATH/SECRING.PGP, or a GnuPG home's own\n"
-         "pubring.kbx (PGPPATH: $HOME/.pgp, else the GnuPG home); PGPPATH/config.txt.\n"
+         "pubring.kbx or pubring.gpg (PGPPATH: $HOME/.pgp, else the GnuPG home);\n"
+         "PGPPATH/config.txt.\n"
          "The pass phrase is asked for, or taken from PGPPASS.\n";
 }

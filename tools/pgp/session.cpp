@@ -70,13 +70,45 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Without PGPPATH: ~/.pgp when it is there, else the GnuPG home when that
-// is (GNUPGHOME, else ~/.gnupg), else ~/.pgp.
-std::string DefaultHome() {
+// is (GNUPGHOME, else ~/.gnupg; gnupgHome set), else ~/.pgp.
+std::string DefaultHome(bool& gnupgHome) {
+  gnupgHome = false;
   const std::string pgp = HomeDirectory() + "/.pgp";
   if (IsDirectory(pgp)) return pgp;
   const char* env = getenv("GNUPGHOME");
   const std::string gnupg = env && *env ? env : HomeDirectory() + "/.gnupg";
-  return IsDirectory(gnupg) ? gnupg : pgp;
+  gnupgHome = IsDirectory(gnupg);
+  return gnupgHome ? gnupg : pgp;
+}
+
+// A file of that name itself, not a link to one.
+bool IsFileHere(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The keyring a GnuPG home keeps its keys in, for a home without PGP 2.x
+// rings: its keybox, else the older pubring.gpg; in the GnuPG home itself
+// with neither, the keybox gpg makes with the first key.  Empty when the
+// directory has none of them.
+std::string HomeKeyring(const std::string& dir, bool gnupgHome) {
+  const std::string keybox = dir + "/pubring.kbx", old = dir + "/pubring.gpg";
+  if (IsRegularFile(keybox)) return keybox;
+  if (IsFileHere(old)) return old;
+  if (gnupgHome && !PathExists(keybox) && !PathExists(old)) return keybox;
+  return std::string();
+}
+
+// The ring named is the keyring of the GnuPG home PGPPATH names.
+bool IsHomeKeyring(const Session& s, const std::string& ring, bool exists) {
+  std::string dir, name;
+  const size_t slash = ring.rfind('/');
+  if (slash == std::string::npos) return false;
+  dir = ring.substr(0, slash);
+  name = ring.substr(slash + 1);
+  if (dir != s.PgpPath) return false;
+  if (name == "pubring.kbx") return !exists || IsRegularFile(ring);
+  return name == "pubring.gpg" && exists && IsFileHere(ring);
 }
 
 // Reads a ring file; a missing ring is an empty one.  A damaged ring is
@@ -208,8 +240,9 @@ Bytes PublicFormOf(Session& s, const KeyBlock& key) {
 // The keyring options of a call, its files written first.
 bool GpgRingOptions(Session& s, const GpgCall& call, std::vector<std::string>& args, std::string& error) {
   // A keybox is gpg's own: every run works on it.
-  if (s.Keybox) {
-    args.push_back("--keyring=gnupg-kbx:" + s.PubRingPath);
+  if (s.GpgKeyring) {
+    args.push_back((s.PacketKeyring ? "--keyring=gnupg-ring:" : "--keyring=gnupg-kbx:") +
+                   s.PubRingPath);
     return true;
   }
   std::string work = WorkDir() + "/";
@@ -296,7 +329,8 @@ bool RunAgentCommand(Session& s, const std::vector<std::string>& commands, bool 
 // The secret ring: the public one again when both name one file.
 bool ReadSecRing(Session& s, std::string& error) {
   s.CopyWritten = false;
-  if (s.Keybox && (s.SecRingIsDefault || SameFile(s.SecRingPath, s.PubRingPath))) {
+  if (s.GpgKeyring && (s.SecRingIsDefault || s.SecRingPath == s.PubRingPath ||
+                       SameFile(s.SecRingPath, s.PubRingPath))) {
     // The keys of the keybox whose secret part the home has.
     s.Sec = Ring();
     s.SecExists = false;
@@ -314,7 +348,10 @@ bool ReadSecRing(Session& s, std::string& error) {
 
 // Reads both rings; the public one is parsed now or when first needed.
 bool LoadRings(Session& s, bool parsePub, std::string& error) {
-  if (!ReadRingData(s.PubRingPath, s.PubData, s.PubExists, error, &s.Keybox)) return false;
+  bool keybox = false;
+  if (!ReadRingData(s.PubRingPath, s.PubData, s.PubExists, error, &keybox)) return false;
+  s.GpgKeyring = keybox || IsHomeKeyring(s, s.PubRingPath, s.PubExists);
+  s.PacketKeyring = s.GpgKeyring && !keybox && s.PubExists;
   s.PubParsed = false;
   s.Pub = Ring();
   s.Picked.clear();
@@ -332,7 +369,7 @@ bool LoadRings(Session& s, bool parsePub, std::string& error) {
 // replaces the link rather than writing through it).
 void LinkGpgRing(const Session& s) {
   std::string ours = s.PgpPath + "/PUBRING.PGP";
-  if (s.PubRingPath != ours || !IsRegularFile(ours)) return;
+  if (s.InGnupgHome || s.PubRingPath != ours || !IsRegularFile(ours)) return;
   std::string link = s.PgpPath + "/pubring.gpg";
   if (PathExists(s.PgpPath + "/pubring.kbx") || PathExists(link)) return;
   if (symlink("PUBRING.PGP", link.c_str()) != 0) { /* gpg on its own just sees no keys */ }
@@ -360,7 +397,9 @@ KeyBlock WithOldPackets(const KeyBlock& fresh, const KeyBlock& old) {
 bool OpenSession(Session& s, const std::string& pubRing, const std::string& secRing, bool makeHome,
                  std::string& error, bool parsePub) {
   const char* env = getenv("PGPPATH");
-  std::string home = env && *env ? env : DefaultHome();
+  bool gnupgHome = false;
+  std::string home = env && *env ? env : DefaultHome(gnupgHome);
+  s.InGnupgHome = gnupgHome;
   s.PgpPath = WithoutTrailingSlash(AbsolutePath(home));
   struct stat st;
   if (stat(s.PgpPath.c_str(), &st) != 0) {
@@ -381,13 +420,16 @@ bool OpenSession(Session& s, const std::string& pubRing, const std::string& secR
     error = "PGPPATH '" + Shown(s.PgpPath) + "' is not a directory.";
     return false;
   }
-  // A GnuPG home without PGP 2.x rings: its keybox is both rings.
+  // A GnuPG home without PGP 2.x rings: its own keyring is both rings.
   std::string defaultPub = s.PgpPath + "/PUBRING.PGP", defaultSec = s.PgpPath + "/SECRING.PGP";
-  if (!PathExists(defaultPub) && IsRegularFile(s.PgpPath + "/pubring.kbx"))
-    defaultPub = defaultSec = s.PgpPath + "/pubring.kbx";
+  if (!PathExists(defaultPub)) {
+    const std::string own = HomeKeyring(s.PgpPath, gnupgHome);
+    if (!own.empty()) defaultPub = defaultSec = own;
+  }
   s.PubRingPath = pubRing.empty() ? defaultPub : AbsolutePath(pubRing);
   s.SecRingPath = secRing.empty() ? defaultSec : AbsolutePath(secRing);
-  s.SecRingIsDefault = secRing.empty() || SameFile(s.SecRingPath, defaultSec);
+  s.SecRingIsDefault =
+      secRing.empty() || s.SecRingPath == defaultSec || SameFile(s.SecRingPath, defaultSec);
   s.Gpg = FindProgram("gpg");
   if (s.Gpg.empty() && access("/usr/bin/gpg", X_OK) == 0) s.Gpg = "/usr/bin/gpg";
   if (s.Gpg.empty()) {
@@ -745,8 +787,8 @@ std::map<std::string, char> KeyProtection(Session& s) {
 }
 
 bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& error) {
-  if (s.Keybox) {
-    error = "Key ring '" + Shown(s.PubRingPath) + "' is GnuPG's keybox; only gpg changes it.";
+  if (s.GpgKeyring) {
+    error = "Key ring '" + Shown(s.PubRingPath) + "' is GnuPG's own keyring; only gpg changes it.";
     return false;
   }
   Bytes data = RingBytes(keys);
@@ -762,7 +804,7 @@ bool SavePubRing(Session& s, const std::vector<KeyBlock>& keys, std::string& err
 
 bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::string& error) {
   if (SameFile(s.SecRingPath, s.PubRingPath)) return true;  // one file named as both rings
-  if (s.Keybox || s.SecKeybox) return true;  // the home's secret keys are gpg's own list
+  if (s.GpgKeyring || s.SecKeybox) return true;  // the home's secret keys are gpg's own list
   for (const KeyBlock& k : s.Sec.Keys) {
     bool material = k.Primary.SecretMaterial;
     for (const KeyInfo& sub : k.Subkeys) material = material || sub.SecretMaterial;
@@ -817,7 +859,7 @@ bool UpdateSecRing(Session& s, const std::vector<std::string>& added, std::strin
 
 bool TakeGpgChanges(Session& s, const std::vector<std::string>& added, std::string& error) {
   // gpg changed the keybox itself: it is read again.
-  if (s.Keybox) return ReloadRings(s, error);
+  if (s.GpgKeyring) return ReloadRings(s, error);
   NeedPubRing(s);
   bool any = !added.empty();
   for (const KeyBlock& k : s.Pub.Keys) any = any || k.Primary.Known;

@@ -17,9 +17,13 @@ struct Session {
   std::string PubRingPath;  // PGPPATH/PUBRING.PGP unless named
   std::string SecRingPath;  // PGPPATH/SECRING.PGP unless named
   bool SecRingIsDefault = true;
-  // The public ring is a GnuPG keybox: gpg reads and changes it itself, and
-  // no ring is written here.
-  bool Keybox = false;
+  // The public ring is gpg's own: a keybox, or the keyring of the GnuPG
+  // home PGPPATH names (pubring.kbx, also before gpg has made it, or the
+  // older pubring.gpg).  gpg reads and changes it itself, and no ring is
+  // written here.
+  bool GpgKeyring = false;
+  bool PacketKeyring = false;  // that keyring is a packet file (pubring.gpg)
+  bool InGnupgHome = false;    // PGPPATH is the GnuPG home, taken for want of ~/.pgp
   bool SecKeybox = false;  // the secret ring named is a keybox: never written
   std::string Gpg, GpgConnectAgent;
   Ring Pub, Sec;            // Pub is parsed when first needed: see NeedPubRing
