@@ -6,13 +6,21 @@
 #include "util/text.h"
 #include "util/textfile.h"
 
+namespace {
+
+void NoTaglineFile() {
+  DialogColors = DialogColorsRed;
+  MessageBox(10, 10, "You do not have a tagline file!");
+}
+
+}  // namespace
+
 void LoadTaglineFile(TaglineStore& store, const std::string& name) {
   store.TagFileName = M().MakeAbsolute(name);
   store.FreeTaglines();
   TextReader in;
   if (!in.Open(store.TagFileName)) {
-    DialogColors = DialogColorsRed;
-    MessageBox(10, 10, "You do not have a tagline file!");
+    NoTaglineFile();
     return;
   }
   const uint8_t* slot = Colors.Slots;
@@ -28,4 +36,6 @@ void LoadTaglineFile(TaglineStore& store, const std::string& name) {
     MessageBox(11, 11, "I can't read the whole tagline file into conventional memory!");
   }
   progress.WindowClose(1);
+  // A file that cannot be read is taken as one that cannot be opened.
+  if (read == TaglineRead::Unreadable) NoTaglineFile();
 }

@@ -110,8 +110,12 @@ TaglineRead ReadTaglines(TextReader& in, TaglineStore& store,
       free = m.FreeHeap();
     }
     // Memory ran low: whole only when nothing is left to read.
-    if (free < limit) return in.ReadLine(line, 0) ? TaglineRead::MemoryLow : TaglineRead::Whole;
-    if (!in.ReadLine(line, TaglineTextMax)) return TaglineRead::Whole;
+    if (free < limit && in.ReadLine(line, 0)) return TaglineRead::MemoryLow;
+    if (free < limit || !in.ReadLine(line, TaglineTextMax)) {
+      if (!in.Failed()) return TaglineRead::Whole;
+      store.FreeTaglines();
+      return TaglineRead::Unreadable;
+    }
     uint8_t kind;
     std::string_view text;
     if (ClassifyTaglineLine(line, kind, text)) {

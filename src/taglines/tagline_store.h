@@ -77,10 +77,10 @@ class TaglineStore {
 constexpr int64_t TaglineMemoryBefore = 16384;
 constexpr int64_t TaglineMemoryAfter = 8192;
 
-enum class TaglineRead { Whole, MemoryLow };
+enum class TaglineRead { Whole, MemoryLow, Unreadable };
 
 // Reads an open tagline file into the store (emptied first) as long as
 // free memory stays above the limits; progress is called with the count
-// every 45 entries.  A read error ends the file there.
+// every 45 entries.  A read error anywhere leaves the store empty.
 TaglineRead ReadTaglines(TextReader& in, TaglineStore& store,
                          const std::function<void(int32_t)>& progress);

@@ -278,6 +278,22 @@ TEST_F(SelectorTest, AMissingOrEmptyTaglineFileAddsNothing) {
   EXPECT_EQ(Mach2.RowText(4), std::string(80, ' '));
 }
 
+TEST_F(SelectorTest, AReadErrorIsTakenAsNoTaglineFile) {
+  // The error comes at the start, or after the first two lines.
+  for (const int64_t from : {0, 10}) {
+    Tags("one\r\ntwo\r\nthree\r\n");
+    Mach2.FailReadsOf = Path("DEFAULT.TAG");
+    Mach2.FailReadsFrom = from;
+    std::string box;
+    Grab(box, 12);
+    Key(' ');
+    Select();
+    EXPECT_TRUE(Has(box, "You do not have a tagline file!")) << from << ": " << box;
+    EXPECT_EQ(Reply(), "Hi\r\n") << from;
+    EXPECT_FALSE(::Run.TaglineOnMessage) << from;
+  }
+}
+
 TEST_F(SelectorTest, LowMemoryKeepsWhatWasReadAndSaysSo) {
   Tags("one\r\ntwo\r\n");
   Mach2.FreeMemory = [] { return int64_t(16383); };

@@ -13,12 +13,13 @@
 #include "tui/interface.h"
 
 // A full disk: no file grows past FileRoom bytes (writes inside a file
-// still work).  Reads of the file named FailReadsOf fail; FreeHeap gives
-// what FreeMemory says.
+// still work).  Reads of the file named FailReadsOf fail from byte
+// FailReadsFrom on; FreeHeap gives what FreeMemory says.
 class TroubleMachine : public ScriptedMachine {
  public:
   int64_t FileRoom = -1;  // -1: no limit
   std::string FailReadsOf;
+  int64_t FailReadsFrom = 0;
   std::function<int64_t()> FreeMemory;
 
   int FileOpen(const std::string& path, OpenMode mode, int& handle) override {
@@ -31,7 +32,11 @@ class TroubleMachine : public ScriptedMachine {
     return ScriptedMachine::FileClose(handle);
   }
   long FileRead(int handle, void* buffer, long count) override {
-    if (handle == BadHandle) return -1;
+    if (handle == BadHandle) {
+      int64_t good = FailReadsFrom - FilePosition(handle);
+      if (good <= 0) return -1;
+      count = long(std::min<int64_t>(count, good));
+    }
     return ScriptedMachine::FileRead(handle, buffer, count);
   }
   long FileWrite(int handle, const void* buffer, long count) override {
