@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "groups/grouplist.h"
 #include "groups/groupwindows.h"
+#include "keys/keyring.h"
 #include "keys/keyselect.h"
+#include "keys/ringfile.h"
 #include "keys/spelling.h"
+#include "launch/pgpcommand.h"
 #include "launch/pgpoutput.h"
 #include "run/runstate.h"
 #include "tui/dialogs.h"
 #include "tui/menutable.h"
+#include "util/text.h"
 
 namespace {
 
@@ -57,6 +62,55 @@ bool AskExistingGroup(const std::string& hint) {
   return false;
 }
 
+// How many keys of the public ring the text fits by the matching rule, with
+// the exact text of the first of them.
+int32_t KeysFitting(const std::string& text, std::string& firstExact) {
+  KeyList list;
+  int32_t count = 0;
+  ReadKeyRing(text, Run.PubRingPath, list, count);
+  firstExact = list.First ? ExactKeyText(*list.First) : std::string();
+  FreeKeyList(list);
+  return count;
+}
+
+// What a member chosen at the key prompt is kept as: its text while that
+// names the chosen key alone, otherwise the chosen key's exact text ("0x"
+// and 40 or 16 digits, well inside a member's 255 bytes), so that a key
+// that shares the text (a second user id, a 25-character cut) never takes
+// its place.
+std::string MemberFor(const std::string& text, const ChosenKey& chosen) {
+  const std::string id = ChosenKeyId(text, chosen);
+  if (id.empty()) return text;
+  std::string first;
+  return KeysFitting(text, first) == 1 && first == id ? text : id;
+}
+
+// The exact text of the one key each member fits, for PGP.  A member that
+// fits no key or several (a key added since can share its text) is told,
+// and nothing goes to PGP.
+bool MemberKeys(const std::vector<std::string>& members, bool sign,
+                std::vector<std::string>& ids) {
+  const std::string aborted = sign ? "Sign & Encrypt aborted: " : "Encryption aborted: ";
+  ids.clear();
+  for (const std::string& member : members) {
+    std::string exact;
+    const int32_t count = KeysFitting(member, exact);
+    if (count == 1) {
+      ids.push_back(exact);
+      continue;
+    }
+    const std::string trouble = count == 0 ? RingTrouble(Run.PubRingPath, false) : "";
+    if (!trouble.empty())
+      Fail(10, trouble);
+    else if (count == 0)
+      Fail(10, aborted + "no key fits \"" + member + "\"");
+    else
+      Fail(10, aborted + NumberText(count) + " keys fit \"" + member + "\"");
+    return false;
+  }
+  return true;
+}
+
 void EncryptToGroup(bool sign) {
   if (sign)
     ChooseSecretKey();
@@ -70,9 +124,10 @@ void EncryptToGroup(bool sign) {
     Fail(10, sign ? "Sign & Encrypt aborted!" : "Encryption aborted!");
     return;
   }
-  SpellingStep();
   PgpRequest request;
   request.Recipients = CurrentMembers();
+  if (!MemberKeys(request.Recipients, sign, request.RecipientIds)) return;
+  SpellingStep();
   RunArmouringCall(sign ? PgpAction::SignEncryptMany : PgpAction::EncryptMany, request);
 }
 
@@ -96,14 +151,19 @@ void RemoveGroup() {
 void AddUser() {
   if (!AskExistingGroup("This is the group to add to")) return;
   MemberText.clear();
-  ChoosePublicKey("This is the key to add", MemberText);
-  if (!MemberText.empty()) AddGroupMember(MemberText);
+  ChosenKey chosen;
+  ChoosePublicKey("This is the key to add", MemberText, chosen);
+  if (!MemberText.empty()) AddGroupMember(MemberFor(MemberText, chosen));
 }
 
 void EraseUser() {
   if (!AskExistingGroup("This is the group to erase from")) return;
-  ChoosePublicKey("This is the key to erase", MemberText);
-  if (!MemberText.empty() && !EraseGroupMember(MemberText)) Fail(10, "That user doesn't exist!");
+  ChosenKey chosen;
+  ChoosePublicKey("This is the key to erase", MemberText, chosen);
+  if (MemberText.empty()) return;
+  // The member as "Add a user" keeps it, or as it was typed.
+  if (!EraseGroupMember(MemberFor(MemberText, chosen)) && !EraseGroupMember(MemberText))
+    Fail(10, "That user doesn't exist!");
 }
 
 }  // namespace

@@ -117,6 +117,64 @@ TEST_F(MenusE2E, AGroupIsKeptAndEveryMemberDecryptsWhatWasEncryptedToIt) {
   EXPECT_EQ(Residue(Reply), "");
 }
 
+// A key added from a hostile mail, first in the ring, whose second user id
+// is Bob's: the real Bob picked into a group is kept as his fingerprint,
+// and the group's mail goes to his key alone.
+TEST_F(MenusE2E, AMemberPickedFromTheListIsTheKeyEncryptedTo) {
+  const std::string bob = Fingerprint("bob@example.org");
+  ASSERT_EQ(bob.size(), 40u);
+  const std::string evil = NewHome("evil");
+  std::string out;
+  ASSERT_TRUE(GpgIn(evil, {"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519",
+                           "default", "never"}, out)) << out;
+  ASSERT_TRUE(GpgIn(evil, {"--quick-add-uid", "mallory@evil.example", Bob}, out)) << out;
+  ASSERT_TRUE(GpgIn(evil, {"--export"}, out)) << out;
+  const std::string ring = S.PgpPath() + "/PUBRING.PGP";
+  Spill(ring, out + Slurp(ring));
+
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
+  Choose(7);
+  ASSERT_TRUE(SubMenu(" Group Managment ")) << S.Describe();
+  S.Keys({"c"});
+  ASSERT_TRUE(Answer("This is the group to create", "friends")) << S.Describe();
+  ASSERT_TRUE(SubMenu(" Group Managment ")) << S.Describe();
+  S.Keys({"a"});
+  ASSERT_TRUE(Answer("This is the group to add to", "")) << S.Describe();
+  ASSERT_TRUE(Answer("This is the key to add", "?bob")) << S.Describe();
+  ASSERT_TRUE(S.WaitFor("Please select a key to use")) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("Mallory <mallory@evil.example>")) << S.Describe();
+  S.Keys({"Down", "Enter"});  // Bob Brown, second
+  ASSERT_TRUE(SubMenu(" Group Managment ")) << S.Describe();
+  S.Keys({"Home", "Enter"});
+  ASSERT_TRUE(Answer("This is the group to encrypt to", "")) << S.Describe();
+  ASSERT_TRUE(S.WaitFor("Do you wish to proceed to encrypt? Yes")) << S.Describe();
+  EXPECT_TRUE(S.Capture().Contains("0x" + bob)) << S.Describe();
+  S.Keys({"Enter"});
+  ASSERT_TRUE(WorkingCopyHolds("-----BEGIN PGP MESSAGE-----")) << S.Describe();
+  ASSERT_TRUE(SubMenu(" Group Managment ")) << S.Describe();
+  S.Keys({"Escape"});
+  ASSERT_TRUE(Menu()) << S.Describe();
+  EXPECT_EQ(QuitAndSave(), 0);
+  const std::string member = "0x" + bob;
+  EXPECT_EQ(Slurp(S.ConfigHome() + "/orvenix/GRPLIST.CFG"),
+            std::string("\x07" "Friends" "\x01") + char(member.size()) + member + '\0');
+
+  // One recipient, Bob's encryption subkey, and Bob's key reads it.
+  std::string subkeys;
+  ASSERT_TRUE(Gpg({"--with-colons", "--list-keys", bob}, subkeys)) << subkeys;
+  ASSERT_TRUE(Gpg({"--list-packets", Message}, out)) << out;
+  size_t encTo = 0;
+  for (size_t at = 0; (at = out.find(":pubkey enc packet:", at)) != std::string::npos; ++at) {
+    ++encTo;
+    const size_t id = out.find("keyid ", at);
+    ASSERT_NE(id, std::string::npos) << out;
+    EXPECT_TRUE(Contains(subkeys, ":" + out.substr(id + 6, 16) + ":")) << out << subkeys;
+  }
+  EXPECT_EQ(encTo, 1u) << out;
+  ASSERT_TRUE(Gpg({"--decrypt", Message}, out)) << out;
+  EXPECT_TRUE(Contains(out, "the plan stands: Thursday at ten.")) << out;
+}
+
 TEST_F(MenusE2E, AKeyMadeInTheKeyMenuSignsAnotherAndBothGoIntoTheMessage) {
   WriteSettings(true);  // the user's own key is asked for when signing
   ASSERT_TRUE(StartOrvenix()) << S.Describe();

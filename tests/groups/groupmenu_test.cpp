@@ -2,6 +2,8 @@
 // plays PGP; the group list file is read back as bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "../control/screen_fixture.h"
 #include "groups/grouplist.h"
 
@@ -135,9 +137,10 @@ TEST_F(GroupMenuTest, EncryptingToAGroupNamesEveryMemberOnce) {
   EXPECT_EQ(RunScreen(), 0);
   const std::string m = Path("REPLY.TMP");
   ASSERT_EQ(PgpCalls().size(), 2u);
-  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", m, "Jane", "John Smith"}));
+  EXPECT_EQ(PgpCalls()[0].Args, (std::vector<std::string>{"-ea", m, JaneKey, JohnKey}));
   EXPECT_EQ(PgpCalls()[1].Args,
-            (std::vector<std::string>{"-esa", m, "Jane", "John Smith", "-u", JohnKey}));
+            (std::vector<std::string>{"-esa", m, JaneKey, JohnKey, "-u", JohnKey}));
+  EXPECT_TRUE(Said(" -ea " + m + " Jane \"John Smith\"")) << Rec.Transcript;
   EXPECT_EQ(::Run.RecipientArgs, "");  // the empty group's
   EXPECT_TRUE(Has(heading, "List of message recipients:")) << heading;
   EXPECT_TRUE(Has(first, "Jane") && Has(second, "John Smith")) << first << second;
@@ -149,9 +152,32 @@ TEST_F(GroupMenuTest, EncryptingToAGroupNamesEveryMemberOnce) {
   EXPECT_FALSE(::Run.MessageDecrypted);
 }
 
+// A ring of one key for each text.
+std::string RingOf(const std::vector<std::string>& userIds) {
+  ring::Ring r;
+  for (size_t i = 0; i < userIds.size(); ++i) {
+    ring::AddV3Key(r, 0, 1024, uint32_t(0x100 + i), false);
+    ring::AddUserId(r, userIds[i]);
+  }
+  return r.Bytes;
+}
+
+// The id PGP is given for key i of RingOf.
+std::string RingKey(size_t i) {
+  char id[20];
+  snprintf(id, sizeof id, "0x5A5A5A5A%08X", unsigned(0x100 + i));
+  return id;
+}
+
+// Members that are keys' user ids go to PGP as those keys' ids; the
+// command line shows them as they are; one that reads as an option is
+// refused.
 TEST_F(GroupMenuTest, MembersReachPgpAsSingleArgumentsWhateverTheyHold) {
   const std::vector<std::string> members = {"Jane Doe", "a \"quoted\" name", "$(rm -rf ~); `x` | &",
                                             "semi;colon", "*"};
+  std::vector<std::string> userIds = members;
+  userIds.insert(userIds.end(), {"-o", "+batchmode"});
+  WriteFile(Path("pgp/PUBRING.PGP"), RingOf(userIds));
   WriteFile(File, GroupBytes("Odd", members) + GroupBytes("Dash", {"Jane", "-o", "x"}) +
                       GroupBytes("Plus", {"+batchmode"}));
   std::string refused[2];
@@ -178,15 +204,136 @@ TEST_F(GroupMenuTest, MembersReachPgpAsSingleArgumentsWhateverTheyHold) {
   EXPECT_EQ(RunScreen(), 0);
   ASSERT_EQ(PgpCalls().size(), 1u);
   std::vector<std::string> expected = {"-ea", Path("REPLY.TMP")};
-  expected.insert(expected.end(), members.begin(), members.end());
+  for (size_t i = 0; i < members.size(); ++i) expected.push_back(RingKey(i));
   EXPECT_EQ(PgpCalls()[0].Args, expected);
+  EXPECT_TRUE(Said(" -ea " + Path("REPLY.TMP") + " \"Jane Doe\" a \"quoted\" name "
+                   "\"$(rm -rf ~); `x` | &\" semi;colon *"))
+      << Rec.Transcript;
   EXPECT_TRUE(Has(refused[0], "Can not use: -o")) << refused[0];
   EXPECT_TRUE(Has(refused[1], "Can not use: +batchmode")) << refused[1];
 }
 
+// A key added from a hostile mail, first in the ring, whose second user id
+// copies Bob's, so that Bob's 25-character cut fits both; and Carol.
+class GroupKeysTest : public GroupMenuTest {
+ protected:
+  void SetUp() override {
+    GroupMenuTest::SetUp();
+    using namespace ring;
+    Ring r;
+    AddV3Key(r, 0, 1024, 0x0BAD0BAD, false);
+    AddUserId(r, "Mallory <mallory@evil.example>");
+    AddUserId(r, "Bob Brown <bob@example.org>");
+    AddV3Key(r, 0, 1024, 0x00B0B000, false);
+    AddUserId(r, "Bob Brown <bob@example.org>");
+    AddV3Key(r, 0, 1024, 0x0CA20CA2, false);
+    AddUserId(r, "Carol White <carol@example.org>");
+    WriteFile(Path("pgp/PUBRING.PGP"), r.Bytes);
+  }
+  const std::string Mallory = "0x5A5A5A5A0BAD0BAD", Bob = "0x5A5A5A5A00B0B000",
+                    Carol = "0x5A5A5A5A0CA20CA2";
+};
+
+// Each member names the one key the user checked or picked, and goes to
+// PGP as that key's id.
+TEST_F(GroupKeysTest, AMemberIsTheKeyChosenAndReachesPgpByItsId) {
+  struct Case {
+    std::string typed;
+    int pick;  // the key list's line picked, 0 for a typed text
+    bool several;  // the several-keys question comes (and is answered Yes)
+    std::string stored, key;
+  };
+  const std::vector<Case> cases = {
+      // The cut "Bob Brown <bob@example.or" fits Mallory too.
+      {"?bob", 2, false, Bob, Bob},
+      // "Mallory <mallory@evil.exa" fits Mallory alone.
+      {"?bob", 1, false, "Mallory <mallory@evil.exa", Mallory},
+      {"carol", 0, false, "Carol", Carol},
+      // Yes to the question means the first key, as for one recipient.
+      {"bob@", 0, true, Mallory, Mallory},
+  };
+  Start();
+  Choose(7);
+  Item(6);
+  Type("friends");
+  for (const Case& c : cases) {
+    Item(8);
+    Type("");
+    Type(c.typed);
+    Settle();
+    for (int i = 1; i < c.pick; ++i) Rec.QueueExtKey(ScanDown);
+    if (c.pick) Rec.QueueKey(13);
+    if (c.several) Rec.QueueKey('Y');
+  }
+  std::string stored;
+  Settle();
+  Rec.QueueCall([&] { stored = GroupFileBytes(); });
+  Item(1);
+  Type("");
+  Settle();
+  Rec.QueueKey('Y');
+  Item(9);  // picking the real Bob again erases his member
+  Type("");
+  Retype("?bob");
+  Settle();
+  Rec.QueueExtKey(ScanDown);
+  Rec.QueueKey(13);
+  Leave();
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  std::vector<std::string> members, keys;
+  for (const Case& c : cases) {
+    members.push_back(c.stored);
+    keys.push_back(c.key);
+  }
+  EXPECT_EQ(stored, GroupBytes("Friends", members));
+  members.erase(members.begin());
+  EXPECT_EQ(ReadFile(File), GroupBytes("Friends", members));
+  ASSERT_EQ(PgpCalls().size(), 1u);
+  std::vector<std::string> args = {"-ea", Path("REPLY.TMP")};
+  args.insert(args.end(), keys.begin(), keys.end());
+  EXPECT_EQ(PgpCalls()[0].Args, args);
+  // The command line shown names the members as they are kept.
+  EXPECT_TRUE(Said(" -ea " + Path("REPLY.TMP") + " " + Bob + " \"Mallory <mallory@evil.exa\" Carol " +
+                   Mallory))
+      << Rec.Transcript;
+  EXPECT_TRUE(Rec.ScriptDone());
+}
+
+// A member kept before a key that shares its text came, or whose key has
+// gone, stops the encryption with a box naming it: no PGP runs.
+TEST_F(GroupKeysTest, AMemberThatFitsSeveralKeysOrNoneEncryptsNothing) {
+  WriteFile(File, GroupBytes("Old", {"Carol", "Bob Brown <bob@example.or"}) +
+                      GroupBytes("Gone", {"Carol", "Dave Gray"}));
+  std::string boxes[2];
+  Start();
+  Choose(7);
+  Item(1);
+  Type("old");
+  Settle();
+  Rec.QueueKey('Y');
+  Grab(boxes[0], 12);
+  AnyKey();
+  Item(2);
+  Retype("gone");
+  Settle();
+  Rec.QueueKey('Y');
+  Grab(boxes[1], 12);
+  AnyKey();
+  Leave();
+  Quit();
+  EXPECT_EQ(RunScreen(), 0);
+  EXPECT_TRUE(PgpCalls().empty());
+  EXPECT_TRUE(Has(boxes[0], "Encryption aborted: 2 keys fit \"Bob Brown <bob@example.or\""))
+      << boxes[0];
+  EXPECT_TRUE(Has(boxes[1], "Sign & Encrypt aborted: no key fits \"Dave Gray\"")) << boxes[1];
+  EXPECT_TRUE(Rec.ScriptDone());
+}
+
 TEST_F(GroupMenuTest, ALongGroupIsShownPageByPageAndEncryptedToWhole) {
   std::vector<std::string> members;
-  for (int i = 1; i <= 25; ++i) members.push_back("Member " + std::to_string(i));
+  for (char c = 'A'; c <= 'Y'; ++c) members.push_back(std::string("Member ") + c);
+  WriteFile(Path("pgp/PUBRING.PGP"), RingOf(members));
   std::string groups;
   for (int i = 1; i <= 30; ++i) groups += GroupBytes("G" + std::to_string(i), {});
   WriteFile(File, GroupBytes("Big", members) + groups);
@@ -217,16 +364,16 @@ TEST_F(GroupMenuTest, ALongGroupIsShownPageByPageAndEncryptedToWhole) {
   Leave();
   Quit();
   EXPECT_EQ(RunScreen(), 0);
-  EXPECT_TRUE(Has(page1[0], "Member 1 ")) << page1[0];
-  EXPECT_TRUE(Has(page1[1], "Member 14")) << page1[1];
+  EXPECT_TRUE(Has(page1[0], "Member A")) << page1[0];
+  EXPECT_TRUE(Has(page1[1], "Member N")) << page1[1];
   EXPECT_TRUE(Has(page1[2], "1-14 of 25, any key for more")) << page1[2];
-  EXPECT_TRUE(Has(page2[0], "Member 15")) << page2[0];
-  EXPECT_TRUE(Has(page2[1], "Member 25")) << page2[1];
+  EXPECT_TRUE(Has(page2[0], "Member O")) << page2[0];
+  EXPECT_TRUE(Has(page2[1], "Member Y")) << page2[1];
   EXPECT_TRUE(Has(page2[2], "Do you wish to proceed to encrypt? Yes")) << page2[2];
   ASSERT_EQ(PgpCalls().size(), 1u);
   const std::vector<std::string> args = PgpCalls()[0].Args;
   ASSERT_EQ(args.size(), 27u);
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), members);
+  for (size_t i = 0; i < members.size(); ++i) EXPECT_EQ(args[2 + i], RingKey(i));
   EXPECT_TRUE(Has(listFooter, "1-18 of 31, any key for more")) << listFooter;
   EXPECT_TRUE(Has(back, "Big")) << back;
   EXPECT_TRUE(Has(lastList, "G30")) << lastList;
