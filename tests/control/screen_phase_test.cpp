@@ -45,9 +45,9 @@ TEST_P(EntryModeTest, EditorRunsFirstOnTheConsoleWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EntryModeTest,
-    ::testing::Values(EntryCase{"MenuWhateverTheMessageHolds", 0, "plain\r\n", false},
+    ::testing::Values(EntryCase{"MenuAlways", 0, "plain\r\n", false},
                       EntryCase{"EditorAlways", 1, "-----BEGIN PGP MESSAGE-----\r\n", true},
-                      EntryCase{"EditorForAnEmptyMessage", 2, "", true},
+                      EntryCase{"EditorForEmpty", 2, "", true},
                       EntryCase{"EditorForPlainText", 2, "plain\r\n", true},
                       EntryCase{"MenuForAPgpBlock", 2, " > ___--BEGIN PGP MESSAGE-----\r\n", false}),
     [](const auto& info) { return std::string(info.param.Name); });
