@@ -1,5 +1,5 @@
 // The key-ring reader on any file: PGP 2.x certificates, OpenPGP packets,
-// or neither.  Every entry it lists must be whole and printable, and the
+// a keybox, or neither, as the public ring and as a GnuPG home's secret one.  Every entry it lists must be whole and printable, and the
 // text that names a key exactly must find it again.
 #include "fuzz_support.h"
 #include "keys/keyring.h"
@@ -25,6 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(KeyDateText(*e, 30).size() == 30);
   }
   FUZZ_CHECK(listed == count);
+
+  // As the secret ring of a GnuPG home (a keybox, or packets named as its
+  // older keyring): only keys with a secret part are listed, as secret.
+  static const std::string older = FuzzPath("pubring.gpg");
+  FuzzWriteFile(older, data, size);
+  KeyList secret;
+  int32_t secretCount = -1;
+  ReadKeyRing("", older, secret, secretCount, true);
+  int32_t secretListed = 0;
+  for (KeyEntry* e = secret.First; e; e = e->Next) {
+    ++secretListed;
+    FUZZ_CHECK(e->IsSecret);
+  }
+  FUZZ_CHECK(secretListed == secretCount);
 
   if (list.First) {
     const KeyEntry first = *list.First;
