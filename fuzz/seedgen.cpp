@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
   // The defaults as saved, and a file of an older, shorter record whose
   // colour table follows at once.
-  FuzzResetState();
+  ResetProgramState();
   Run.PgpPath = "/home/jane/.pgp/";
   Run.HomeDir = "/home/jane/";
   SetConfigDefaults(Config, Colors);

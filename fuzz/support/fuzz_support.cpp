@@ -7,15 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "config/config.h"
-#include "config/config_screen.h"
-#include "control/screen_phase.h"
-#include "run/message_files.h"
-#include "run/runstate.h"
-#include "tui/clock.h"
-#include "tui/interface.h"
-#include "util/random.h"
-#include "util/text.h"
+#include "control/program_state.h"
 
 namespace {
 
@@ -48,26 +40,13 @@ void FuzzFail(const char* what) {
   abort();
 }
 
-void FuzzResetState() {
-  ResetCaseTables();
-  InitCaseTables();
-  ResetRunState();
-  ResetConfig();
-  ResetConfigScreen();
-  ResetRandom();
-  ResetMessageFiles();
-  ResetInterfaceState();
-  ResetClock();
-  ResetScreenPhase();
-}
-
 ScriptedMachine& FuzzMachine() {
   static ScriptedMachine* machine = [] {
     auto* m = new ScriptedMachine;
     // Free memory as a fixed figure: the same input takes the same path.
     m->FreeHeapValue = int64_t(1) << 30;
     InstallMachine(m);
-    FuzzResetState();
+    ResetProgramState();
     return m;
   }();
   return *machine;

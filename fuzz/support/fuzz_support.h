@@ -11,13 +11,11 @@
 #include <cstdint>
 #include <string>
 
+#include "control/program_state.h"
 #include "platform/scripted_machine.h"
 
 // The machine, installed with fresh program state on the first call.
 ScriptedMachine& FuzzMachine();
-
-// Program state back to its start-up values (the machine stays).
-void FuzzResetState();
 
 // A name in the scratch directory.
 std::string FuzzPath(const std::string& name);

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMachine();
-  FuzzResetState();
+  ResetProgramState();
   static const std::string file = FuzzPath("ORVENIX.CFG");
   FuzzWriteFile(file, data, size);
   ConfigHeaderValid(file);

@@ -6,10 +6,8 @@
 
 #include <string>
 
+#include "control/program_state.h"
 #include "platform/scripted_machine.h"
-
-// Puts every piece of program state back to its start-up value.
-void ResetProgramState();
 
 class ScriptedTest : public ::testing::Test {
  protected:
