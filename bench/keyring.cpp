@@ -25,15 +25,14 @@
 #include "keys/keyring.h"
 #include "platform/scripted_machine.h"
 #include "summary.h"
+#include "timing.h"
 #include "util/text.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using namespace benchtiming;
 
 // Counts the read calls and the bytes read.
 class CountingMachine : public ScriptedMachine {
@@ -59,32 +58,11 @@ class CountingMachine : public ScriptedMachine {
   }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Runs gpg over the ring in a throwaway home, listing the keys that match
 // the name; -1 when it could not run.
 double TimeGpg(const std::string& home, const std::string& ring, const std::string& name) {
-  std::vector<std::string> args = {"gpg", "--homedir", home, "--no-default-keyring",
-                                   "--keyring", ring, "--list-keys", "--", name};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  auto start = Clock::now();
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "gpg", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = Ms(Clock::now() - start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+  return TimedRunMs({"gpg", "--homedir", home, "--no-default-keyring", "--keyring", ring,
+                     "--list-keys", "--", name});
 }
 
 }  // namespace

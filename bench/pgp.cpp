@@ -47,10 +47,13 @@
 
 #include "ring_shapes.h"
 #include "summary.h"
+#include "timing.h"
 
 extern char** environ;
 
 namespace {
+
+using benchtiming::Median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -170,11 +173,6 @@ std::vector<std::string> ColonField(const std::string& listing, const std::strin
     if (field - 1 < f.size()) out.push_back(f[field - 1]);
   }
   return out;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Side {

@@ -33,6 +33,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/scripted_machine.h"
 #include "run/runstate.h"
 #include "summary.h"
+#include "timing.h"
 #include "taglines/selector.h"
 #include "taglines/tagline_loading.h"
 #include "taglines/tagline_store.h"
@@ -42,14 +43,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using namespace benchtiming;
 
 // Bytes handed out by the allocator now.
 int64_t Allocated() {
@@ -93,22 +87,7 @@ bool WriteTaglineFile(const std::string& path) {
   return fclose(f) == 0 && ok;
 }
 
-double RunWc(const std::string& path) {
-  std::vector<char*> argv = {const_cast<char*>("wc"), const_cast<char*>("-l"),
-                             const_cast<char*>(path.c_str()), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  auto start = Clock::now();
-  pid_t pid;
-  int rc = posix_spawnp(&pid, "wc", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double ms = Ms(Clock::now() - start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
+double RunWc(const std::string& path) { return TimedRunMs({"wc", "-l", path}); }
 
 // The scripted machine, noting the first poll for a key: the selector
 // polls first when its first page is drawn.

@@ -34,11 +34,14 @@
 #include "msgtools/viewlines.h"
 #include "platform/scripted_machine.h"
 #include "summary.h"
+#include "timing.h"
 #include "tui/interface.h"
 
 extern char** environ;
 
 namespace {
+
+using benchtiming::Median;
 
 const char LastLine[] = "=== the last line of the message ===";
 
@@ -46,12 +49,6 @@ double NowMs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // ---- Files --------------------------------------------------------------------

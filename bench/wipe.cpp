@@ -21,12 +21,16 @@
 
 #include "platform/terminal_machine.h"
 #include "summary.h"
+#include "timing.h"
 #include "util/files.h"
 #include "util/random.h"
 
 extern char** environ;
 
 namespace {
+
+using benchtiming::Median;
+using benchtiming::TimedRunMs;
 
 double Now() {
   struct timespec ts;
@@ -48,21 +52,8 @@ bool MakeFile(const std::string& path, long mib) {
 }
 
 double Shred(const std::string& path) {
-  const char* argv[] = {"shred", "-n", "1", "-u", path.c_str(), nullptr};
-  double start = Now();
-  pid_t pid;
-  if (posix_spawnp(&pid, "shred", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-    return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return Now() - start;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  const double ms = TimedRunMs({"shred", "-n", "1", "-u", path});
+  return ms < 0 ? -1 : ms / 1000;
 }
 
 }  // namespace
