@@ -119,9 +119,10 @@ class ReplyE2E : public ::testing::Test {
     options.Env = env;
     return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
   }
-  // The main menu on the full screen, with nothing over it: every item in
-  // sight.  A submenu or a box leaves the menu's title showing, and a key
-  // typed before it has closed would follow its Esc as an Alt key.
+  // The main menu on the full screen, with nothing over it or beside it:
+  // every item in sight (a box covers some) and no submenu open to its
+  // left.  Either leaves the menu's title showing, and a key typed before
+  // it has closed would follow its Esc as an Alt key.
   bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
     static const char* const items[] = {"Message editor",
                                         "Decrypt message/Add key",
@@ -146,6 +147,9 @@ class ReplyE2E : public ::testing::Test {
           if (!s.Contains(" Main Menu ") || s.Contains("Press any key")) return false;
           for (const char* item : items)
             if (!s.Contains(item)) return false;
+          for (const char* submenu :
+               {" Utility Menu ", " Key Utility Menu ", " Group Managment ", " Configuration "})
+            if (s.Contains(submenu)) return false;
           return S.PaneValue("#{alternate_on}") == "1";
         },
         timeoutMs);
