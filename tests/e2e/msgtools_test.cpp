@@ -2,38 +2,11 @@
 // colours, search and Alt-A, switching to another message file, armouring a
 // file into the message and the message itself with our pgp command, and
 // gpg reading what came of it.
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "config/config.h"
-#include "harness.h"
-#include "residue.h"
-
-namespace fs = std::filesystem;
+#include "orvenix_fixture.h"
 
 namespace {
 
-using e2e::Exists;
-using e2e::Slurp;
-using e2e::Spill;
-
-bool Contains(const std::string& text, const std::string& what) {
-  return text.find(what) != std::string::npos;
-}
-
-std::string PathEnv() {
-  const char* p = getenv("PATH");
-  return std::string("PATH=") + (p ? p : "/usr/bin:/bin");
-}
-
-const char Reply[] =
+const char ViewedReply[] =
     "Hi Jo,\r\n"
     " JD> You wrote about smith.\r\n"
     "-----BEGIN PGP SIGNATURE-----\r\n"
@@ -43,44 +16,17 @@ const char Reply[] =
     "plain words\r\n"
     " ...  Be seeing you  \r\n";
 
-class MsgToolsE2E : public ::testing::Test {
+class MsgToolsE2E : public ReplyE2E {
  protected:
   void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    if (!Exists(e2e::Program("pgp"))) GTEST_SKIP() << "the pgp command is not built";
-    ASSERT_TRUE(S.Ok());
-    Mail = S.Root() + "/mail";
-    mkdir(Mail.c_str(), 0700);
-    Message = Mail + "/REPLY.ASC";
+    ReplyE2E::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!Exists(PgpProgram)) GTEST_SKIP() << "the pgp command is not built";
     Tags = S.Home() + "/TAGS.TAG";
-    Spill(Message, Reply);
-    ConfigRecord r;
-    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
-    r.SetStoredSize(ConfigRecordSize);
-    r.SetEditorCommand("/bin/true @F");
-    r.SetSpellCommand("/bin/true @F");
-    r.SetPgpCommand(e2e::Program("pgp"));
-    r.SetTaglineFile(Tags);
-    r.SetScreenSaverDelay(0);
-    r.SetShowClock(true);
-    fs::create_directories(S.ConfigHome() + "/orvenix");
-    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
-          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
+    Spill(Message, ViewedReply);
+    WriteSettings(false, [&](ConfigRecord& r) { r.SetTaglineFile(Tags); });
   }
 
-  bool Start() {
-    e2e::StartOptions options;
-    options.Dir = Mail;
-    return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
-  }
-  bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
-    return S.WaitUntil(
-        [&](const e2e::Screen& s) {
-          return s.Contains(" Main Menu ") && s.Contains("Quit and save") &&
-                 !s.Contains("Press any key") && !s.Contains(" Utility Menu ");
-        },
-        timeoutMs);
-  }
   // The utility menu from the main menu, or item n within it.
   bool Utility() {
     S.Keys({"u"});
@@ -94,15 +40,6 @@ class MsgToolsE2E : public ::testing::Test {
   // The viewer's first text row starts with text.
   bool TopRow(const std::string& text) {
     return S.WaitUntil([&](const e2e::Screen& s) { return s.Row(2, 2, 78).rfind(text, 0) == 0; });
-  }
-  int QuitAndSave() {
-    S.Keys({"Escape"});
-    if (!S.WaitFor("Do you wish to save your message and quit?")) return -2;
-    S.Keys({"Enter"});
-    e2e::ExitStatus status;
-    if (!S.WaitExit(status)) return -3;
-    EXPECT_TRUE(status.TerminalRestored()) << status.TtyBefore << " / " << status.TtyAfter;
-    return status.Code;
   }
   bool Holds(const std::string& file, const std::string& text) {
     return S.WaitUntil([&](const e2e::Screen&) { return Contains(Slurp(file), text); }, 30000);
@@ -119,12 +56,11 @@ class MsgToolsE2E : public ::testing::Test {
     return ok;
   }
 
-  e2e::Session S;
-  std::string Mail, Message, Tags;
+  std::string Tags;
 };
 
 TEST_F(MsgToolsE2E, TheViewerColoursLinesSearchesAndTakesATagline) {
-  ASSERT_TRUE(Start()) << S.Describe();
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
   S.Keys({"l"});
   ASSERT_TRUE(S.WaitFor("Use arrow keys to scroll this message.")) << S.Describe();
   ASSERT_TRUE(TopRow("Hi Jo,")) << S.Describe();
@@ -168,12 +104,12 @@ TEST_F(MsgToolsE2E, TheViewerColoursLinesSearchesAndTakesATagline) {
   struct stat st {};
   ASSERT_EQ(stat(Tags.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(Slurp(Message), Reply);
+  EXPECT_EQ(Slurp(Message), ViewedReply);
 }
 
 TEST_F(MsgToolsE2E, ChangingTheMessageNameWithAndWithoutAppending) {
   Spill(Mail + "/OTHER.TXT", "Other text\n");
-  ASSERT_TRUE(Start()) << S.Describe();
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
   ASSERT_TRUE(Utility()) << S.Describe();
   S.Keys({"c"});
   ASSERT_TRUE(S.WaitFor("New Filename: " + Mail + "/REPLY.TMP")) << S.Describe();
@@ -200,15 +136,15 @@ TEST_F(MsgToolsE2E, ChangingTheMessageNameWithAndWithoutAppending) {
   // The file worked on last is handed back; the ones before stay under
   // their working names, whole.
   EXPECT_EQ(Slurp(Mail + "/OTHER.TXT"), "Other text\n");
-  EXPECT_EQ(Slurp(Mail + "/NEW.TMP"), Reply);
-  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), Reply);
+  EXPECT_EQ(Slurp(Mail + "/NEW.TMP"), ViewedReply);
+  EXPECT_EQ(Slurp(Mail + "/REPLY.TMP"), ViewedReply);
   EXPECT_FALSE(Exists(Mail + "/NEW.ASC"));
   EXPECT_FALSE(Exists(Message));
 }
 
 TEST_F(MsgToolsE2E, ArmouringAFileIntoTheMessageAndTheMessageItselfReadsBackWithGpg) {
   Spill(Mail + "/KEY.TXT", "key data\n");
-  ASSERT_TRUE(Start()) << S.Describe();
+  ASSERT_TRUE(StartOrvenix()) << S.Describe();
   ASSERT_TRUE(Utility()) << S.Describe();
   UtilityItem(3);
   ASSERT_TRUE(S.WaitFor("Type in filename to Armour-import into message")) << S.Describe();
@@ -218,7 +154,7 @@ TEST_F(MsgToolsE2E, ArmouringAFileIntoTheMessageAndTheMessageItselfReadsBackWith
   ASSERT_TRUE(S.WaitFor(" Utility Menu ", 30000)) << S.Describe();
   EXPECT_FALSE(Exists(Mail + "/KEY.ASC"));
   const std::string withArmour = Slurp(Mail + "/REPLY.TMP");
-  EXPECT_EQ(withArmour.rfind(Reply, 0), 0u) << withArmour;
+  EXPECT_EQ(withArmour.rfind(ViewedReply, 0), 0u) << withArmour;
   UtilityItem(4);
   ASSERT_TRUE(S.WaitUntil([&](const e2e::Screen&) {
     return Slurp(Mail + "/REPLY.TMP").rfind("-----BEGIN PGP MESSAGE-----", 0) == 0;
