@@ -1,31 +1,15 @@
 // The configuration screen in a real terminal: settings changed there are
 // in effect at once, saved, and in effect again after a restart; an abort
 // leaves the file on disk as it was.
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-#include "config/config.h"
-#include "harness.h"
-
-namespace fs = std::filesystem;
+#include "orvenix_fixture.h"
 
 namespace {
 
-using e2e::Slurp;
-using e2e::Spill;
-
-class ConfigScreenE2E : public ::testing::Test {
+class ConfigScreenE2E : public ReplyE2E {
  protected:
   void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(S.Ok());
-    Mail = S.Root() + "/mail";
-    fs::create_directories(Mail);
+    ReplyE2E::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Spill(Mail + "/REPLY.MSG", "Dear Jo,\r\n");
     // An editor of the user's own: it leaves its mark on the message.
     Editor = S.Root() + "/bin/myeditor";
@@ -33,57 +17,21 @@ class ConfigScreenE2E : public ::testing::Test {
     Spill(Editor, "#!/bin/sh\nprintf 'edited by myeditor\\r\\n' >> \"$1\"\n");
     chmod(Editor.c_str(), 0700);
 
-    ConfigRecord r;
-    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
-    r.SetStoredSize(ConfigRecordSize);
-    r.SetEditorCommand("/bin/true @F");
-    r.SetPgpCommand("/bin/true");
-    r.SetScreenSaverDelay(0);
-    r.SetShowClock(true);
-    CfgFile = S.ConfigHome() + "/orvenix/ORVENIX.CFG";
-    fs::create_directories(S.ConfigHome() + "/orvenix");
+    PgpProgram = "/bin/true";
+    WriteSettings();
+    CfgFile = SettingsFile();
     // Colours as the defaults: the clock white on black.
     const uint8_t colours[ColorTableSize] = {
         0x0F, 0x0F, 0x09, 0x3B, 0xB0, 0x1B, 0x1B, 0x1F, 0x01, 0x1B, 0x1F, 0x1B, 0x1F, 0x70, 0x71, 0x01,
         0x1B, 0x1F, 0x1B, 0x1F, 0x70, 0x71, 0x01, 0x1B, 0x01, 0x1F, 0x1B, 0x70, 0x1E, 0x1A, 0x1B, 0x1F};
-    Spill(CfgFile, std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize) +
-                       std::string(reinterpret_cast<const char*>(colours), ColorTableSize));
+    Spill(CfgFile, Slurp(CfgFile) + std::string(reinterpret_cast<const char*>(colours), ColorTableSize));
   }
 
-  bool StartOrvenix() {
-    e2e::StartOptions options;
-    options.Dir = Mail;
-    return S.Start({e2e::Program("orvenix"), "REPLY.MSG"}, options) && Menu(20000);
-  }
-  bool Menu(int timeoutMs = e2e::Session::DefaultTimeoutMs) {
-    return S.WaitUntil(
-        [&](const e2e::Screen& s) {
-          return s.Contains(" Main Menu ") && !s.Contains(" Configuration ") &&
-                 !s.Contains("Press any key") && S.PaneValue("#{alternate_on}") == "1";
-        },
-        timeoutMs);
-  }
-  // The bar of the menu on top to its item n, Enter.
-  void Choose(int n) {
-    S.Keys({"Home"});
-    for (int i = 1; i < n; ++i) S.Keys({"Down"});
-    S.Keys({"Enter"});
-  }
+  bool StartOrvenix() { return ReplyE2E::StartOrvenix({}, "REPLY.MSG"); }
   bool ConfigOpen() { return S.WaitFor(" Configuration ") && S.WaitStable(); }
   // The clock's date on the top border, from its first letter.
   static bool ClockShown(const e2e::Screen& s) { return s.Row(1).find("day ") != std::string::npos; }
-  int QuitAndSave() {
-    S.Keys({"Escape"});
-    if (!S.WaitFor("Do you wish to save your message and quit?")) return -2;
-    S.Keys({"Enter"});
-    e2e::ExitStatus status;
-    if (!S.WaitExit(status)) return -3;
-    EXPECT_TRUE(status.TerminalRestored());
-    return status.Code;
-  }
-
-  e2e::Session S;
-  std::string Mail, Editor, CfgFile;
+  std::string Editor, CfgFile;
 };
 
 TEST_F(ConfigScreenE2E, ChangesAreInEffectAtOnceSavedAndInEffectAfterARestart) {

@@ -112,12 +112,13 @@ class ReplyE2E : public ::testing::Test {
   }
   std::string SettingsFile() const { return S.ConfigHome() + "/orvenix/ORVENIX.CFG"; }
 
-  // Orvenix on the reply, as a mail reader starts it, up to its main menu.
-  bool StartOrvenix(const std::vector<std::string>& env = {}) {
+  // Orvenix on the reply (or another file of the mail directory), as a
+  // mail reader starts it, up to its main menu.
+  bool StartOrvenix(const std::vector<std::string>& env = {}, const std::string& name = "REPLY.ASC") {
     e2e::StartOptions options;
     options.Dir = Mail;
     options.Env = env;
-    return S.Start({e2e::Program("orvenix"), "REPLY.ASC"}, options) && Menu(20000);
+    return S.Start({e2e::Program("orvenix"), name}, options) && Menu(20000);
   }
   // The main menu on the full screen, with nothing over it or beside it:
   // every item in sight (a box covers some) and no submenu open to its

@@ -3,59 +3,26 @@
 // with the mouse, a tagline file with comments and a link to another file,
 // searched, followed and picked from at random; and the bytes the message
 // ends with.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <string>
-
-#include "config/config.h"
-#include "harness.h"
-
-namespace fs = std::filesystem;
+#include "orvenix_fixture.h"
 
 namespace {
 
-using e2e::Slurp;
-using e2e::Spill;
-
-class TaglinesE2E : public ::testing::Test {
+class TaglinesE2E : public ReplyE2E {
  protected:
-  void SetUp() override {
-    if (!e2e::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(S.Ok());
-    Mail = S.Root() + "/mail";
-    fs::create_directories(Mail);
-  }
-
   void WriteSettings(bool lastEnter) {
-    ConfigRecord r;
-    std::memcpy(r.Bytes, ConfigHeaderText, ConfigHeaderSize);
-    r.SetStoredSize(ConfigRecordSize);
-    r.SetEditorCommand("/bin/true @F");
-    r.SetSpellCommand("/bin/true @F");
-    r.SetPgpCommand("/bin/false");
-    r.SetScreenSaverDelay(0);
-    r.SetShowClock(true);
-    r.SetSignatureFile(Mail + "/MY.SIG");
-    r.SetTaglineFile(Mail + "/DEFAULT.TAG");
-    r.SetAlwaysAddSignature(true);
-    r.SetAlwaysAddTagline(true);
-    r.SetLastEnterInSig(lastEnter);
-    fs::create_directories(S.ConfigHome() + "/orvenix");
-    Spill(S.ConfigHome() + "/orvenix/ORVENIX.CFG",
-          std::string(reinterpret_cast<const char*>(r.Bytes), ConfigRecordSize));
+    PgpProgram = "/bin/false";
+    ReplyE2E::WriteSettings(false, [&](ConfigRecord& r) {
+      r.SetSignatureFile(Mail + "/MY.SIG");
+      r.SetTaglineFile(Mail + "/DEFAULT.TAG");
+      r.SetAlwaysAddSignature(true);
+      r.SetAlwaysAddTagline(true);
+      r.SetLastEnterInSig(lastEnter);
+    });
   }
 
   // Orvenix on the reply up to its main menu, then Esc and Yes.
   bool StartAndQuit(const std::string& name) {
-    e2e::StartOptions options;
-    options.Dir = Mail;
-    if (!S.Start({e2e::Program("orvenix"), name}, options)) return false;
-    if (!S.WaitUntil([](const e2e::Screen& s) {
-          return s.Contains(" Main Menu ") && s.Contains("Quit and save");
-        }, 20000))
-      return false;
+    if (!StartOrvenix({}, name)) return false;
     S.Keys({"Escape"});
     if (!S.WaitFor("Do you wish to save your message and quit?")) return false;
     S.Keys({"Enter"});
@@ -72,9 +39,6 @@ class TaglinesE2E : public ::testing::Test {
     int x, y;
     return S.Capture().Find(text, x, y) ? y : 0;
   }
-
-  e2e::Session S;
-  std::string Mail;
 };
 
 TEST_F(TaglinesE2E, QuittingAddsThePickedSignatureAndTagline) {
