@@ -9,12 +9,6 @@ namespace {
 
 class MenusE2E : public OrvenixE2E {
  protected:
-  void TearDown() override {
-    std::string out;
-    for (const std::string& home : Homes)
-      RunTool({"gpgconf", "--homedir", home, "--kill", "all"}, {PathEnv()}, out);
-  }
-
   // A sub-menu of the main menu on the full screen, nothing over it.
   bool SubMenu(const std::string& title) {
     return S.WaitUntil([&](const e2e::Screen& s) {
@@ -29,20 +23,6 @@ class MenusE2E : public OrvenixE2E {
     return S.Keys({"Enter"});
   }
 
-  // gpg in a home of its own under the session's root.
-  bool GpgIn(const std::string& home, const std::vector<std::string>& args, std::string& out,
-             const std::string& input = "", const std::string& pass = "") {
-    std::vector<std::string> argv = {"gpg", "--homedir", home, "--batch", "--pinentry-mode",
-                                     "loopback", "--passphrase", pass, "--trust-model", "always"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
-  }
-  std::string NewHome(const std::string& name) {
-    std::string home = S.Root() + "/" + name;
-    mkdir(home.c_str(), 0700);
-    Homes.push_back(home);
-    return home;
-  }
   // The fingerprint of the one key whose user id holds who, in the
   // session's key home.
   std::string Fingerprint(const std::string& who) {
@@ -53,8 +33,6 @@ class MenusE2E : public OrvenixE2E {
     std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
     return line.substr(line.size() - 41, 40);
   }
-
-  std::vector<std::string> Homes;
 };
 
 TEST_F(MenusE2E, AGroupIsKeptAndEveryMemberDecryptsWhatWasEncryptedToIt) {
@@ -123,14 +101,8 @@ TEST_F(MenusE2E, AGroupIsKeptAndEveryMemberDecryptsWhatWasEncryptedToIt) {
 TEST_F(MenusE2E, AMemberPickedFromTheListIsTheKeyEncryptedTo) {
   const std::string bob = Fingerprint("bob@example.org");
   ASSERT_EQ(bob.size(), 40u);
-  const std::string evil = NewHome("evil");
   std::string out;
-  ASSERT_TRUE(GpgIn(evil, {"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519",
-                           "default", "never"}, out)) << out;
-  ASSERT_TRUE(GpgIn(evil, {"--quick-add-uid", "mallory@evil.example", Bob}, out)) << out;
-  ASSERT_TRUE(GpgIn(evil, {"--export"}, out)) << out;
-  const std::string ring = S.PgpPath() + "/PUBRING.PGP";
-  Spill(ring, out + Slurp(ring));
+  ASSERT_TRUE(HostileKeyFirst(out)) << out;
 
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   Choose(7);

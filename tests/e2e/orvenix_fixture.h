@@ -240,6 +240,42 @@ class OrvenixE2E : public ReplyE2E {
     WriteSettings();
   }
 
+  void TearDown() override {
+    std::string out;
+    for (const std::string& home : Homes)
+      RunTool({"gpgconf", "--homedir", home, "--kill", "all"}, {PathEnv()}, out);
+  }
+
+  // A home of its own for gpg under the session's root; its agent ends
+  // with the test.
+  std::string NewHome(const std::string& name) {
+    std::string home = S.Root() + "/" + name;
+    mkdir(home.c_str(), 0700);
+    Homes.push_back(home);
+    return home;
+  }
+  // gpg in such a home.
+  bool GpgIn(const std::string& home, const std::vector<std::string>& args, std::string& out,
+             const std::string& input = "", const std::string& pass = "") {
+    std::vector<std::string> argv = {"gpg", "--homedir", home, "--batch", "--pinentry-mode",
+                                     "loopback", "--passphrase", pass, "--trust-model", "always"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"}, out, input);
+  }
+  // A key added from a hostile mail: Mallory's, whose second user id is
+  // Bob's, put first in the public ring.
+  bool HostileKeyFirst(std::string& out) {
+    const std::string evil = NewHome("evil");
+    if (!GpgIn(evil, {"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519", "default",
+                      "never"}, out) ||
+        !GpgIn(evil, {"--quick-add-uid", "mallory@evil.example", Bob}, out) ||
+        !GpgIn(evil, {"--export"}, out))
+      return false;
+    const std::string ring = S.PgpPath() + "/PUBRING.PGP";
+    Spill(ring, out + Slurp(ring));
+    return true;
+  }
+
   // gpg on the session's key home.
   bool Gpg(const std::vector<std::string>& args, std::string& out, const std::string& pass = "",
            const std::string& input = "") {
@@ -270,6 +306,7 @@ class OrvenixE2E : public ReplyE2E {
     return S.WaitFor("Press any key..", 30000);
   }
 
+  std::vector<std::string> Homes;
   static inline e2e::Session* KeyHome = nullptr;
   static inline std::string KeysFailed;
 };

@@ -174,21 +174,8 @@ TEST_F(OrvenixE2E, ABadSignatureIsShownUntilAKeyIsPressed) {
 // as its second: picking the real Bob from the list encrypts to Bob alone,
 // without a question about several keys.
 TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
-  const std::string evil = S.Root() + "/evil";
-  mkdir(evil.c_str(), 0700);
   std::string out;
-  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
-  auto gpg = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"gpg", "--homedir", evil, "--batch", "--pinentry-mode", "loopback",
-                               "--passphrase", ""});
-    return RunTool(args, env, out);
-  };
-  ASSERT_TRUE(gpg({"--quick-gen-key", "Mallory <mallory@evil.example>", "ed25519", "default", "never"}))
-      << out;
-  ASSERT_TRUE(gpg({"--quick-add-uid", "mallory@evil.example", Bob})) << out;
-  ASSERT_TRUE(gpg({"--output", evil + "/evil.pgp", "--export"})) << out;
-  RunTool({"gpgconf", "--homedir", evil, "--kill", "all"}, env, out);
-  Spill(S.PgpPath() + "/PUBRING.PGP", Slurp(evil + "/evil.pgp") + Slurp(S.PgpPath() + "/PUBRING.PGP"));
+  ASSERT_TRUE(HostileKeyFirst(out)) << out;
 
   ASSERT_TRUE(StartOrvenix()) << S.Describe();
   Choose(4);
@@ -212,27 +199,19 @@ TEST_F(OrvenixE2E, TheKeyPickedIsTheKeyUsed) {
 // A reply that quotes a key block: PGP asks, adds the key, and Orvenix
 // says which key the ring gained; the reply stays as it was.
 TEST_F(OrvenixE2E, AddingAKeySaysWhichAndLeavesTheReply) {
-  const std::string other = S.Root() + "/other";
-  mkdir(other.c_str(), 0700);
+  const std::string other = NewHome("other");
   std::string out;
-  const std::vector<std::string> env = {"HOME=" + S.Home(), PathEnv(), "LANG=C.UTF-8"};
-  auto gpg = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"gpg", "--homedir", other, "--batch", "--pinentry-mode", "loopback",
-                               "--passphrase", ""});
-    return RunTool(args, env, out);
-  };
-  ASSERT_TRUE(gpg({"--quick-gen-key", "Dave Outsider <dave@example.net>", "ed25519", "default", "never"}))
-      << out;
-  ASSERT_TRUE(gpg({"--armor", "--export"})) << out;
+  ASSERT_TRUE(GpgIn(other, {"--quick-gen-key", "Dave Outsider <dave@example.net>", "ed25519",
+                            "default", "never"}, out)) << out;
+  ASSERT_TRUE(GpgIn(other, {"--armor", "--export"}, out)) << out;
   const std::string key = Block(out, "-----BEGIN PGP PUBLIC KEY BLOCK-----", "-----END PGP PUBLIC KEY BLOCK-----");
-  ASSERT_TRUE(gpg({"--with-colons", "--list-keys"})) << out;
+  ASSERT_TRUE(GpgIn(other, {"--with-colons", "--list-keys"}, out)) << out;
   const size_t pub = out.find("\npub:");
   ASSERT_NE(pub, std::string::npos) << out;
   std::vector<std::string> fields;
   std::stringstream line(out.substr(pub + 1, out.find('\n', pub + 1) - pub - 1));
   for (std::string f; std::getline(line, f, ':');) fields.push_back(f);
   ASSERT_GT(fields.size(), 4u);
-  RunTool({"gpgconf", "--homedir", other, "--kill", "all"}, env, out);
   const std::string reply = "Dave wrote:\r\n" + Quote(" > ", key);
   Spill(Message, reply);
 
