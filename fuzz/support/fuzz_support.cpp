@@ -35,11 +35,6 @@ std::string ScratchDir() {
 
 }  // namespace
 
-void FuzzFail(const char* what) {
-  fprintf(stderr, "%s\n", what);
-  abort();
-}
-
 ScriptedMachine& FuzzMachine() {
   static ScriptedMachine* machine = [] {
     auto* m = new ScriptedMachine;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "control/program_state.h"
+#include "fuzz_check.h"
 #include "platform/scripted_machine.h"
 
 // The machine, installed with fresh program state on the first call.
@@ -26,10 +27,3 @@ void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
 void FuzzWriteFile(const std::string& path, const std::string& bytes);
 // The whole file; empty when it cannot be read.
 std::string FuzzReadFile(const std::string& path);
-
-// Stops the run with a message, as a crash that libFuzzer records.
-[[noreturn]] void FuzzFail(const char* what);
-#define FUZZ_CHECK(cond)                                        \
-  do {                                                          \
-    if (!(cond)) FuzzFail(__FILE__ ": check failed: " #cond);   \
-  } while (0)
